@@ -1,0 +1,205 @@
+#include "link/devicelink.h"
+
+#include <algorithm>
+
+DeviceLink::DeviceLink(QObject *parent)
+    : QObject(parent)
+{
+    m_timer.setInterval(kTick);
+    connect(&m_timer, &QTimer::timeout, this, &DeviceLink::tick);
+}
+
+DeviceLink::~DeviceLink() = default;
+
+void DeviceLink::setPort(std::unique_ptr<SerialPort> port, const QString &name)
+{
+    closePort();
+    m_port = std::move(port);
+    m_portName = name;
+    m_lastProblem.clear();
+    if (!m_port)
+        return;
+    connect(m_port.get(), &SerialPort::readyRead, this, [this] { receiveBytes(m_port->readAll()); });
+    connect(m_port.get(), &SerialPort::connectionLost, this, &DeviceLink::onConnectionLost);
+}
+
+PortOpenResult DeviceLink::openPort()
+{
+    if (!m_port)
+        return {PortOpenError::NotFound, tr("No serial port is selected.")};
+    if (m_port->isOpen())
+        return {};
+    PortOpenResult result = m_port->open(m_portName, m_baud);
+    if (result.ok())
+        m_lastProblem.clear();
+    else
+        reportPortProblem(result.message);
+    return result;
+}
+
+void DeviceLink::closePort()
+{
+    if (m_port && m_port->isOpen())
+        m_port->close();
+}
+
+bool DeviceLink::isPortOpen() const
+{
+    return m_port && m_port->isOpen();
+}
+
+void DeviceLink::setBaudRate(int baud)
+{
+    m_baud = baud;
+    if (isPortOpen())
+        m_port->setBaudRate(baud);
+}
+
+void DeviceLink::SendMsg(const QString &command)
+{
+    // A closed port is opened and the command goes out on it; a port that
+    // will not open ends the running sequence rather than leaving it
+    // waiting for a reply that cannot come.
+    if (!isPortOpen() && !openPort().ok()) {
+        if (isRunning())
+            failSequence();
+        return;
+    }
+    log.AddLog(QStringLiteral("[Tx] ") + command);
+    MsgTimeout = kTimeoutTicks;
+    rx.clearBuffer();
+    m_port->write(command.toLatin1());
+}
+
+void DeviceLink::loadQueue(const QStringList &commands, int count, int startPos)
+{
+    const int room = kLastQueueIndex - startPos;
+    const int n = std::min<int>(commands.size(), room);
+    for (int i = 0; i < n; ++i)
+        CmdQueue[startPos + i] = commands[i];
+    CmdQueue[startPos + n].clear();
+    QueuePos = int16_t(startPos);
+    QueueCount = int16_t(count);
+    SetProgress(0, Progress::Normal);
+    SendMsg(CmdQueue[QueuePos]);
+}
+
+void DeviceLink::tick()
+{
+    if (Timer1Flag)
+        return;
+    Timer1Flag = true;
+    if (rx.ReplyReady)
+        consumeReply();
+    else
+        timeoutStep();
+    Timer1Flag = false;
+}
+
+void DeviceLink::consumeReply()
+{
+    const ReplyEffect effect = ProcessReply(tables, rx.RxMsg);
+    rx.ReplyReady = false;
+    MsgTimeout = 0;
+    if (effect.stored)
+        emit replyDecoded(effect);
+    if (!isRunning()) {
+        QueuePos = kIdle; // a late reply after a failed end
+        return;
+    }
+    ++QueuePos;
+    SetProgress(double(QueuePos) / std::max<int>(QueueCount, 1), Progress::Normal);
+    if (QueuePos > kLastQueueIndex || CmdQueue[QueuePos].isEmpty()) {
+        QueuePos = kIdle;
+        SetProgress(1, Progress::Normal);
+        if (!m_completionSuppressed || !m_completionSuppressed())
+            emit PageComplete();
+        return;
+    }
+    SendMsg(CmdQueue[QueuePos]);
+}
+
+void DeviceLink::timeoutStep()
+{
+    if (MsgTimeout < 0)
+        return;
+    --MsgTimeout;
+    if (MsgTimeout <= 0 && isRunning())
+        advanceAfterTimeout();
+}
+
+void DeviceLink::advanceAfterTimeout()
+{
+    ++QueuePos; // the command that timed out is not repeated
+    SetProgress(double(QueuePos) / std::max<int>(QueueCount, 1), Progress::Normal);
+    if (QueuePos > kLastQueueIndex || CmdQueue[QueuePos].isEmpty()) {
+        failSequence();
+        return;
+    }
+    SendMsg(CmdQueue[QueuePos]);
+}
+
+void DeviceLink::failSequence()
+{
+    SetProgress(0, Progress::Reset);
+    QueuePos = kFailed;
+    MsgTimeout = -1;
+    emit sequenceFailed();
+}
+
+void DeviceLink::receiveBytes(const QByteArray &chars)
+{
+    if (chars.isEmpty())
+        return;
+    CommEventFlag = true;
+    if (!rx.RawMode && Co2PassThrough) {
+        if (m_passThroughSink)
+            m_passThroughSink(chars);
+        CommEventFlag = false;
+        return;
+    }
+    const ReceivePath::Outcome outcome = rx.receive(chars);
+    if (outcome == ReceivePath::Outcome::ReplyReady) {
+        log.AddLog(QStringLiteral("[Rx] ") + rx.RxMsg);
+    } else if (outcome == ReceivePath::Outcome::LineReceived) {
+        QueuePos = kIdle;
+        emit lineReceived();
+    }
+    CommEventFlag = false;
+    if (outcome == ReceivePath::Outcome::ReplyReady && m_processOnArrival)
+        tick();
+}
+
+void DeviceLink::startTimer()
+{
+    m_timer.start();
+}
+
+void DeviceLink::stopTimer()
+{
+    m_timer.stop();
+}
+
+void DeviceLink::SetProgress(double fraction, Progress::Mode mode)
+{
+    progress.SetProgress(fraction, mode);
+    emit progressChanged();
+}
+
+void DeviceLink::onConnectionLost(const QString &reason)
+{
+    rx.clearBuffer();
+    reportPortProblem(reason);
+    if (isRunning())
+        failSequence();
+    MsgTimeout = -1;
+}
+
+void DeviceLink::reportPortProblem(const QString &message)
+{
+    // Every command retries the open; say it once, not once per command.
+    if (message == m_lastProblem)
+        return;
+    m_lastProblem = message;
+    emit portProblem(message);
+}

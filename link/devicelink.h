@@ -1,0 +1,124 @@
+#pragma once
+
+#include "link/messagelog.h"
+#include "link/progress.h"
+#include "link/receivepath.h"
+#include "link/registers.h"
+#include "link/serialport.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+// The link to one controller: the port, the receive path, the register
+// tables and the command queue with its 20 ms cycle. Exactly one command is
+// outstanding at a time; replies are not matched to commands, the queue just
+// moves on after each reply or after eight quiet ticks.
+//
+// Everything is driven by explicit calls: tick() for the timer and
+// receiveBytes() for arrivals (the port's readyRead is wired to it), so tests
+// step the link without real time.
+class DeviceLink : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kQueueSize = 261; // 260 commands and the end mark
+    static constexpr int kLastQueueIndex = kQueueSize - 1;
+    static constexpr auto kTick = std::chrono::milliseconds(20);
+    static constexpr int kTimeoutTicks = 8;
+
+    // QueuePos outside a running sequence.
+    static constexpr int16_t kIdle = -1;
+    static constexpr int16_t kFailed = -2; // the last command timed out
+
+    explicit DeviceLink(QObject *parent = nullptr);
+    ~DeviceLink() override;
+
+    // --- port -------------------------------------------------------------
+    // Takes the port the link talks through; it is opened on first use or by
+    // openPort(). Any earlier port is closed.
+    void setPort(std::unique_ptr<SerialPort> port, const QString &name);
+    SerialPort *port() const { return m_port.get(); }
+    QString portName() const { return m_portName; }
+    PortOpenResult openPort();
+    void closePort();
+    bool isPortOpen() const;
+    // Switches the line rate (the boot loader talks at 115200 baud).
+    void setBaudRate(int baud);
+    int baudRate() const { return m_baud; }
+
+    // --- queue ------------------------------------------------------------
+    void SendMsg(const QString &command);
+    // The one way to start a sequence: commands from entry startPos on, the
+    // end mark after them, QueuePos = startPos, progress reset, first sent.
+    // count only scales the progress bar.
+    void loadQueue(const QStringList &commands, int count, int startPos = 0);
+    // A page change drops the running sequence; its remaining commands are
+    // never sent, a late reply is still decoded.
+    void abandonSequence() { QueuePos = kIdle; }
+    bool isIdle() const { return QueuePos == kIdle; }
+    bool isRunning() const { return QueuePos >= 0 && QueuePos <= kLastQueueIndex; }
+
+    // --- cycle ------------------------------------------------------------
+    void tick();
+    void receiveBytes(const QByteArray &chars);
+    // Drives tick() from a real 20 ms timer (the programs; tests tick by hand).
+    void startTimer();
+    void stopTimer();
+    // A complete reply is handled at once instead of on the next tick, so
+    // a sequence runs at the speed of the line. Off only in tests that look
+    // at the hand-over between the receive path and the tick.
+    void setProcessOnArrival(bool on) { m_processOnArrival = on; }
+
+    void SetProgress(double fraction, Progress::Mode mode);
+
+    // While a wizard owns the sequence, the page is not refreshed at its end.
+    void setCompletionSuppressed(std::function<bool()> suppressed) { m_completionSuppressed = std::move(suppressed); }
+    // While set, arriving bytes belong to the CO2 sensor's own protocol.
+    void setPassThroughSink(std::function<void(const QByteArray &)> sink) { m_passThroughSink = std::move(sink); }
+
+    RegisterTables tables;
+    ReceivePath rx;
+    MessageLog log;
+    Progress progress;
+
+    std::array<QString, kQueueSize> CmdQueue;
+    int16_t QueuePos = kIdle;
+    int16_t QueueCount = 0;
+    int MsgTimeout = -1;
+    bool Timer1Flag = false;
+    bool CommEventFlag = false;
+    bool Co2PassThrough = false;
+
+signals:
+    void progressChanged();
+    void replyDecoded(const ReplyEffect &effect);
+    // A sequence ended normally and no wizard owns it: the active page fills
+    // itself from the tables.
+    void PageComplete();
+    void sequenceFailed();
+    void lineReceived();
+    // The port could not be opened, or went away; the text says what to do.
+    void portProblem(const QString &message);
+
+private:
+    void consumeReply();
+    void timeoutStep();
+    void advanceAfterTimeout();
+    void failSequence();
+    void onConnectionLost(const QString &reason);
+    void reportPortProblem(const QString &message);
+
+    std::unique_ptr<SerialPort> m_port;
+    QString m_portName;
+    int m_baud = kControllerBaud;
+    QString m_lastProblem;
+    bool m_processOnArrival = true;
+    std::function<bool()> m_completionSuppressed;
+    std::function<void(const QByteArray &)> m_passThroughSink;
+    QTimer m_timer;
+};

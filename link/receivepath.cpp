@@ -1,0 +1,49 @@
+#include "link/receivepath.h"
+
+namespace {
+
+// In line mode, a run of characters without the boot loader's line end is
+// noise once it is this long.
+constexpr int kMaxLineNoise = 11;
+
+} // namespace
+
+ReceivePath::Outcome ReceivePath::receive(const QByteArray &chars)
+{
+    if (RawMode)
+        return receiveLine(chars);
+    buf.append(chars);
+    if (ReplyReady)
+        return Outcome::Nothing; // the pending reply is decoded first
+    return extractReply();
+}
+
+ReceivePath::Outcome ReceivePath::receiveLine(const QByteArray &chars)
+{
+    buf.append(chars);
+    if (buf.contains("\n\r")) {
+        LineReceived = true;
+        buf.clear();
+        return Outcome::LineReceived;
+    }
+    if (buf.size() >= kMaxLineNoise)
+        buf.clear();
+    return Outcome::Nothing;
+}
+
+ReceivePath::Outcome ReceivePath::extractReply()
+{
+    const qsizetype start = buf.indexOf('!');
+    if (start < 0) {
+        buf.clear();
+        return Outcome::Nothing;
+    }
+    buf.remove(0, start);
+    const qsizetype end = buf.indexOf('#');
+    if (end < 0)
+        return Outcome::Nothing;
+    RxMsg = QString::fromLatin1(buf.left(end + 1));
+    buf.clear(); // characters after the "#" are not part of any awaited reply
+    ReplyReady = true;
+    return Outcome::ReplyReady;
+}
