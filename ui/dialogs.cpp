@@ -1,0 +1,37 @@
+#include "ui/dialogs.h"
+
+#include <QFileDialog>
+
+QString qtFilterFromToolFilter(const QString &filter)
+{
+    const qsizetype bar = filter.indexOf(QChar('|'));
+    if (bar < 0)
+        return filter;
+    const QString description = filter.left(bar);
+    const QString patterns = filter.mid(bar + 1).replace(QChar(';'), QChar(' '));
+    return description + QStringLiteral(" (") + patterns + QChar(')');
+}
+
+QString WidgetDialogs::openFileName(QWidget *parent, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, QString(), QString(), qtFilterFromToolFilter(filter));
+}
+
+QString WidgetDialogs::saveFileName(QWidget *parent, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, QString(), QString(), qtFilterFromToolFilter(filter));
+}
+
+void WidgetDialogs::message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool WidgetDialogs::question(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                             bool defaultYes)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}

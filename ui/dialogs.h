@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// The file and message dialogs the windows use, behind one small interface so
+// window tests can answer them without a person.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    // filter is in the tool's own "description|pattern" form, for example
+    // "Sensor Config files{*.cfg)|*.cfg". An empty result means cancelled.
+    virtual QString openFileName(QWidget *parent, const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &filter) = 0;
+
+    virtual void message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text) = 0;
+    virtual bool question(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                          bool defaultYes) = 0;
+};
+
+// Qt's own dialogs.
+class WidgetDialogs : public Dialogs
+{
+public:
+    QString openFileName(QWidget *parent, const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &filter) override;
+    void message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text) override;
+    bool question(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                  bool defaultYes) override;
+};
+
+// "Config files{*.cfg)|*.cfg" -> "Config files{*.cfg) (*.cfg)" for Qt's dialog.
+QString qtFilterFromToolFilter(const QString &filter);
