@@ -1,0 +1,227 @@
+#include "link/devicelink.h"
+#include "support/fakeport.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+// The link stepped by hand: the test plays the timer and the controller.
+class QueueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto port = std::make_unique<FakePort>();
+        fake = port.get();
+        link.setPort(std::move(port), QStringLiteral("ttyFAKE"));
+        ASSERT_TRUE(link.openPort().ok());
+    }
+
+    QStringList sent() const
+    {
+        QStringList out;
+        for (const QByteArray &w : fake->written)
+            out << QString::fromLatin1(w);
+        return out;
+    }
+
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            link.tick();
+    }
+
+    DeviceLink link;
+    FakePort *fake = nullptr;
+};
+
+TEST_F(QueueTest, OneCommandAnswered)
+{
+    QSignalSpy completed(&link, &DeviceLink::PageComplete);
+    link.loadQueue({QStringLiteral(":R01#")}, 1);
+    EXPECT_EQ(sent(), QStringList{":R01#"});
+    EXPECT_EQ(link.QueuePos, 0);
+    fake->receive("!R0101000000#");
+    EXPECT_EQ(link.QueuePos, -1);
+    EXPECT_EQ(link.tables.RTable[1], 1);
+    EXPECT_EQ(link.progress.label(), QLatin1String("100%"));
+    EXPECT_EQ(completed.count(), 1);
+    ticks(20);
+    EXPECT_EQ(completed.count(), 1);
+}
+
+TEST_F(QueueTest, TheReplyWaitsForTheTickWhenNotHandledOnArrival)
+{
+    link.setProcessOnArrival(false);
+    link.loadQueue({QStringLiteral(":R01#"), QStringLiteral(":R02#")}, 2);
+    fake->receive("!R0101000000#");
+    EXPECT_TRUE(link.rx.ReplyReady);
+    EXPECT_EQ(link.QueuePos, 0);
+    EXPECT_EQ(sent().size(), 1);
+    link.tick();
+    EXPECT_FALSE(link.rx.ReplyReady);
+    EXPECT_EQ(link.QueuePos, 1);
+    EXPECT_EQ(sent(), (QStringList{":R01#", ":R02#"}));
+}
+
+TEST_F(QueueTest, UnansweredLastCommandFailsOnTheEighthTick)
+{
+    QSignalSpy completed(&link, &DeviceLink::PageComplete);
+    QSignalSpy failed(&link, &DeviceLink::sequenceFailed);
+    link.loadQueue({QStringLiteral(":R01#")}, 1);
+    ticks(7);
+    EXPECT_EQ(link.QueuePos, 0);
+    link.tick();
+    EXPECT_EQ(link.QueuePos, -2);
+    EXPECT_EQ(link.progress.label(), QLatin1String("0%"));
+    EXPECT_EQ(link.progress.barFraction(), 0.0);
+    EXPECT_EQ(completed.count(), 0);
+    EXPECT_EQ(failed.count(), 1);
+    ticks(50);
+    EXPECT_EQ(link.QueuePos, -2);
+    EXPECT_EQ(sent().size(), 1); // never repeated
+}
+
+TEST_F(QueueTest, MiddleCommandUnansweredIsSkipped)
+{
+    QSignalSpy completed(&link, &DeviceLink::PageComplete);
+    link.loadQueue({QStringLiteral(":R01#"), QStringLiteral(":R02#"), QStringLiteral(":R03#")}, 3);
+    fake->receive("!R0101000000#");
+    EXPECT_EQ(sent().last(), QLatin1String(":R02#"));
+    ticks(7);
+    EXPECT_EQ(sent().size(), 2);
+    link.tick();
+    EXPECT_EQ(sent().last(), QLatin1String(":R03#"));
+    EXPECT_EQ(link.progress.label(), QLatin1String("67%"));
+    fake->receive("!R0303000000#");
+    EXPECT_EQ(link.QueuePos, -1);
+    EXPECT_EQ(completed.count(), 1);
+}
+
+TEST_F(QueueTest, LateReplyAfterFailedEndOnlyIdles)
+{
+    QSignalSpy completed(&link, &DeviceLink::PageComplete);
+    link.loadQueue({QStringLiteral(":R05#")}, 1);
+    ticks(8);
+    ASSERT_EQ(link.QueuePos, -2);
+    fake->receive("!R0507000000#");
+    EXPECT_EQ(link.QueuePos, -1);
+    EXPECT_EQ(link.tables.RTable[5], 7); // still decoded
+    EXPECT_EQ(completed.count(), 0);
+    EXPECT_EQ(sent().size(), 1);
+}
+
+TEST_F(QueueTest, WizardOwnedSequenceDoesNotRefreshThePage)
+{
+    bool wizardVisible = true;
+    link.setCompletionSuppressed([&] { return wizardVisible; });
+    QSignalSpy completed(&link, &DeviceLink::PageComplete);
+    link.loadQueue({QStringLiteral(":R01#")}, 1);
+    fake->receive("!R0101000000#");
+    EXPECT_EQ(link.QueuePos, -1);
+    EXPECT_EQ(completed.count(), 0);
+}
+
+TEST_F(QueueTest, ANewLoadReplacesTheRunningSequence)
+{
+    link.loadQueue({QStringLiteral(":A00#"), QStringLiteral(":A01#")}, 2);
+    link.loadQueue({QStringLiteral(":I02#"), QStringLiteral(":I03#")}, 2);
+    // The reply to the abandoned :A00# advances the new queue like any reply.
+    fake->receive("!A0001000000#");
+    EXPECT_EQ(sent(), (QStringList{":A00#", ":I02#", ":I03#"}));
+    EXPECT_EQ(link.tables.ATable[0], 1);
+}
+
+TEST_F(QueueTest, QueueStartingAtEntryOne)
+{
+    link.CmdQueue[0] = QStringLiteral(":R00#");
+    link.loadQueue({QStringLiteral(":W0100000000#")}, 256, 1);
+    EXPECT_EQ(link.CmdQueue[0], QLatin1String(":R00#"));
+    EXPECT_EQ(link.QueuePos, 1);
+    EXPECT_EQ(sent(), QStringList{":W0100000000#"});
+    fake->receive("!W0100000000#");
+    EXPECT_EQ(link.QueuePos, -1);
+}
+
+TEST_F(QueueTest, ReplyWithNoQueueRunning)
+{
+    link.SendMsg(QStringLiteral(":SB#"));
+    fake->receive("!R0101000000#");
+    EXPECT_EQ(link.QueuePos, -1);
+    EXPECT_EQ(link.MsgTimeout, 0);
+    link.tick();
+    EXPECT_EQ(link.MsgTimeout, -1);
+    ticks(10);
+    EXPECT_EQ(link.MsgTimeout, -1);
+}
+
+TEST_F(QueueTest, LogShowsTrafficLines)
+{
+    link.loadQueue({QStringLiteral(":R01#")}, 1);
+    fake->receive("xx!R0101000000#");
+    EXPECT_EQ(link.log.text(), QLatin1String("[Tx] :R01#\r\n[Rx] !R0101000000#\r\n"));
+}
+
+TEST_F(QueueTest, SendEmptiesTheReceiveBuffer)
+{
+    link.setProcessOnArrival(false);
+    link.loadQueue({QStringLiteral(":R01#"), QStringLiteral(":R02#")}, 2);
+    fake->receive("!R0101000000#!R02");
+    link.tick(); // decodes, sends :R02#, which drops the stale "!R02"
+    EXPECT_TRUE(link.rx.buf.isEmpty());
+}
+
+TEST_F(QueueTest, HangUpEndsTheSequenceOnce)
+{
+    QSignalSpy problems(&link, &DeviceLink::portProblem);
+    QSignalSpy failed(&link, &DeviceLink::sequenceFailed);
+    link.loadQueue({QStringLiteral(":R01#"), QStringLiteral(":R02#")}, 2);
+    fake->hangUp(QStringLiteral("ttyFAKE was disconnected."));
+    EXPECT_EQ(link.QueuePos, -2);
+    EXPECT_EQ(failed.count(), 1);
+    ASSERT_EQ(problems.count(), 1);
+    EXPECT_EQ(problems.at(0).at(0).toString(), QLatin1String("ttyFAKE was disconnected."));
+    ticks(50);
+    EXPECT_EQ(sent().size(), 1);
+    EXPECT_EQ(failed.count(), 1);
+}
+
+TEST_F(QueueTest, ClosedPortIsReopenedAndTheCommandSent)
+{
+    link.closePort();
+    link.loadQueue({QStringLiteral(":R01#")}, 1);
+    EXPECT_EQ(fake->openCount, 2);
+    EXPECT_EQ(sent(), QStringList{":R01#"});
+}
+
+TEST_F(QueueTest, PortThatWillNotOpenEndsTheSequenceWithOneReport)
+{
+    link.closePort();
+    fake->refuseOpen = {PortOpenError::Busy, QStringLiteral("ttyFAKE is in use by another program.")};
+    QSignalSpy problems(&link, &DeviceLink::portProblem);
+    link.loadQueue({QStringLiteral(":R01#")}, 1);
+    EXPECT_EQ(link.QueuePos, -2);
+    link.loadQueue({QStringLiteral(":R01#")}, 1);
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(problems.count(), 1);
+}
+
+TEST_F(QueueTest, LineModeIdlesTheQueue)
+{
+    QSignalSpy lines(&link, &DeviceLink::lineReceived);
+    link.loadQueue({QStringLiteral(":SAMBA#")}, 1);
+    link.rx.RawMode = true;
+    fake->receive("V#\n\r");
+    EXPECT_EQ(link.QueuePos, -1);
+    EXPECT_TRUE(link.rx.LineReceived);
+    EXPECT_EQ(lines.count(), 1);
+}
+
+TEST_F(QueueTest, PassThroughBytesGoToTheSensorParser)
+{
+    QByteArray seen;
+    link.setPassThroughSink([&](const QByteArray &b) { seen += b; });
+    link.Co2PassThrough = true;
+    fake->receive("!R0101000000#");
+    EXPECT_EQ(seen, QByteArray("!R0101000000#"));
+    EXPECT_FALSE(link.rx.ReplyReady);
+}

@@ -1,0 +1,77 @@
+#include "link/receivepath.h"
+
+#include <gtest/gtest.h>
+
+using Outcome = ReceivePath::Outcome;
+
+TEST(ReceivePath, ReplySplitAtEveryPosition)
+{
+    const QByteArray reply = "!R0101000000#";
+    for (int cut = 1; cut < reply.size(); ++cut) {
+        ReceivePath rx;
+        EXPECT_EQ(rx.receive(reply.left(cut)), Outcome::Nothing) << cut;
+        EXPECT_EQ(rx.receive(reply.mid(cut)), Outcome::ReplyReady) << cut;
+        EXPECT_EQ(rx.RxMsg, QLatin1String(reply)) << cut;
+        EXPECT_TRUE(rx.buf.isEmpty());
+    }
+}
+
+TEST(ReceivePath, LeadingGarbageIsDropped)
+{
+    ReceivePath rx;
+    EXPECT_EQ(rx.receive("xx!R01"), Outcome::Nothing);
+    EXPECT_EQ(rx.buf, QByteArray("!R01"));
+    EXPECT_EQ(rx.receive("01000000#"), Outcome::ReplyReady);
+    EXPECT_EQ(rx.RxMsg, QLatin1String("!R0101000000#"));
+}
+
+TEST(ReceivePath, CharactersWithoutStartMarkAreThrownAway)
+{
+    ReceivePath rx;
+    EXPECT_EQ(rx.receive("?R01#junk"), Outcome::Nothing);
+    EXPECT_TRUE(rx.buf.isEmpty());
+    EXPECT_FALSE(rx.ReplyReady);
+}
+
+TEST(ReceivePath, TextAfterTheTerminatorIsDiscarded)
+{
+    ReceivePath rx;
+    EXPECT_EQ(rx.receive("!R0101000000#!R02"), Outcome::ReplyReady);
+    EXPECT_EQ(rx.RxMsg, QLatin1String("!R0101000000#"));
+    EXPECT_TRUE(rx.buf.isEmpty());
+}
+
+TEST(ReceivePath, ArrivalsWhileAReplyIsPendingOnlyAccumulate)
+{
+    ReceivePath rx;
+    ASSERT_EQ(rx.receive("!R0101000000#"), Outcome::ReplyReady);
+    EXPECT_EQ(rx.receive("!R0202000000#"), Outcome::Nothing);
+    EXPECT_EQ(rx.RxMsg, QLatin1String("!R0101000000#"));
+    EXPECT_EQ(rx.buf, QByteArray("!R0202000000#"));
+    // The next command's SendMsg empties the buffer: those characters are lost.
+    rx.ReplyReady = false;
+    rx.clearBuffer();
+    EXPECT_EQ(rx.receive("#"), Outcome::Nothing);
+}
+
+TEST(ReceivePath, LineModeWantsLineFeedThenCarriageReturn)
+{
+    ReceivePath rx;
+    rx.RawMode = true;
+    EXPECT_EQ(rx.receive("ABC\r\n"), Outcome::Nothing);
+    EXPECT_FALSE(rx.LineReceived);
+    EXPECT_EQ(rx.receive("\r"), Outcome::LineReceived); // "\n" from before, then "\r"
+    EXPECT_TRUE(rx.LineReceived);
+    EXPECT_TRUE(rx.buf.isEmpty());
+}
+
+TEST(ReceivePath, LineModeDropsLongNoise)
+{
+    ReceivePath rx;
+    rx.RawMode = true;
+    EXPECT_EQ(rx.receive("0123456789"), Outcome::Nothing);
+    EXPECT_EQ(rx.buf.size(), 10);
+    EXPECT_EQ(rx.receive("A"), Outcome::Nothing);
+    EXPECT_TRUE(rx.buf.isEmpty());
+    EXPECT_EQ(rx.receive("!R0101000000#"), Outcome::Nothing); // replies are not looked for
+}
