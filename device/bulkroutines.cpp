@@ -1,0 +1,159 @@
+#include "device/bulkroutines.h"
+
+#include "device/regclass.h"
+#include "link/commands.h"
+#include "link/devicelink.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+namespace {
+
+constexpr int kRegisterCount = 256;
+constexpr int kLogoRegisterCount = 128; // L 00..7F
+constexpr int kFirstConfigIndex = 2;    // registers 00 and 01 are the identity
+
+const QString kStatusRequest = QStringLiteral(":U05#");
+const QString kStoreAndApply = QStringLiteral(":SU#");
+const QString kProfileToFlash = QStringLiteral(":SP#");
+
+QString text(const char *source)
+{
+    return QCoreApplication::translate("LogoFile", source);
+}
+
+// ":L" II VVVVVVVV "#" with II 00..7F, all digits upper case.
+bool isLogoWrite(QByteArrayView line)
+{
+    if (line.size() != 13 || !line.startsWith(":L") || line.back() != '#')
+        return false;
+    const char first = line[2];
+    if (first < '0' || first > '7')
+        return false;
+    for (qsizetype i = 3; i < 12; ++i) {
+        const char c = line[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+LogoFile refused(int line, const QString &why)
+{
+    LogoFile result;
+    result.errorLine = line;
+    result.error = why;
+    return result;
+}
+
+} // namespace
+
+void ReadLogo(DeviceLink &link)
+{
+    QStringList queue;
+    for (int i = 0; i < kLogoRegisterCount; ++i)
+        queue << commands::MakeReadL(i);
+    link.loadQueue(queue, kLogoRegisterCount + 1);
+}
+
+void WriteLogo(DeviceLink &link)
+{
+    QStringList queue;
+    for (int i = 0; i < kLogoRegisterCount; ++i)
+        queue << commands::MakeWriteL(link.tables, i);
+    link.loadQueue(queue, kLogoRegisterCount + 1);
+}
+
+void ReadAllRam(DeviceLink &link)
+{
+    QStringList queue;
+    for (int i = 0; i < kRegisterCount; ++i)
+        queue << commands::MakeReadR(i);
+    queue << kStatusRequest;
+    link.loadQueue(queue, kRegisterCount + 2);
+}
+
+void ReadAllFlash(DeviceLink &link)
+{
+    QStringList queue;
+    for (int i = 0; i < kRegisterCount; ++i)
+        queue << commands::MakeReadN(i);
+    queue << kStatusRequest;
+    link.loadQueue(queue, kRegisterCount + 2);
+}
+
+void WriteAllCnf(DeviceLink &link)
+{
+    QStringList queue;
+    for (int i = 1; i < kRegisterCount; ++i)
+        queue << commands::MakeWriteR(link.tables, i);
+    link.loadQueue(queue, kRegisterCount, 1);
+}
+
+void WriteConfiguration(DeviceLink &link)
+{
+    const uint8_t type = link.tables.deviceType();
+    QStringList queue;
+    for (int i = kFirstConfigIndex; i < kRegisterCount; ++i) {
+        if (isConfigRegister(type, i))
+            queue << commands::MakeWriteR(link.tables, i);
+    }
+    const int writes = int(queue.size());
+    queue << kStoreAndApply;
+    link.loadQueue(queue, writes + 2);
+}
+
+void ProfileToFlash(DeviceLink &link)
+{
+    link.loadQueue({kProfileToFlash}, 1);
+}
+
+void MainWrite(DeviceLink &link)
+{
+    link.SetProgress(0, Progress::Normal);
+    link.tables.copyRecordToTable();
+    WriteConfiguration(link);
+}
+
+LogoFile parseLogoFile(QByteArrayView contents)
+{
+    if (contents.isEmpty())
+        return refused(0, text("The logo file is empty."));
+
+    QList<QByteArrayView> lines;
+    qsizetype start = 0;
+    while (start < contents.size() && lines.size() < LogoFile::kMaxLogoLines) {
+        qsizetype end = contents.indexOf('\n', start);
+        if (end < 0)
+            end = contents.size();
+        QByteArrayView line = contents.sliced(start, end - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines << line;
+        start = end + 1;
+    }
+
+    LogoFile result;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int lineNumber = int(i) + 1;
+        if (!isLogoWrite(lines[i])) {
+            return refused(lineNumber,
+                           text("Line %1 of the logo file is not a logo write (\":L\", an index 00 to 7F, eight "
+                                "upper-case hex digits, \"#\"). Nothing was sent.")
+                               .arg(lineNumber));
+        }
+        result.commands << QString::fromLatin1(lines[i]);
+    }
+    return result;
+}
+
+LogoFile LoadLogoFile(DeviceLink &link, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(0, text("The logo file could not be read: %1").arg(file.errorString()));
+    const LogoFile logo = parseLogoFile(file.readAll());
+    if (logo.ok())
+        link.loadQueue(logo.commands, int(logo.commands.size()));
+    return logo;
+}
