@@ -1,0 +1,126 @@
+#pragma once
+
+#include "app/servicemodes.h"
+#include "device/navigation.h"
+#include "link/devicelink.h"
+
+#include <QList>
+#include <QLocale>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+
+class LangDll;
+class Persist;
+class SerialPort;
+
+// One entry of the port list: the name the user picks (and "PORT" stores) and
+// what the system says about it (for a USB adapter: maker, product, serial).
+struct PortListEntry
+{
+    QString name;
+    QString description;
+    bool operator==(const PortListEntry &) const = default;
+};
+
+using PortFactory = std::function<std::unique_ptr<SerialPort>(const QString &name)>;
+using PortLister = std::function<QList<PortListEntry>()>;
+
+// Where the session finds its files and ports. Empty paths mean the files
+// beside the running program.
+struct SessionSetup
+{
+    QString settingsPath;  // the settings file; empty: Persist's own
+    QString vendorPath;    // the vendor file with the access codes; empty: VendorFilePath()
+    QString languageDir;   // the language catalogues; empty: LangDll's own
+    QLocale locale;        // decides the default language
+    PortFactory makePort;  // a port object for a chosen name
+    PortLister listPorts;  // the ports present now, in list order
+};
+
+// The main window without its widgets: the link, the settings and texts, the
+// port choice, the service modes and the pages. The window shows this state
+// and forwards clicks; it never talks to the port itself.
+class AppSession : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString kVendorName = QStringLiteral("BRENMARK ZOZODUVODUVO");
+    static inline const QString kEnglishDll = QStringLiteral("RedezaZida_en");
+    static inline const QString kGermanDll = QStringLiteral("RedezaZida_de");
+
+    explicit AppSession(SessionSetup setup, QObject *parent = nullptr);
+    ~AppSession() override;
+
+    // The window's load sequence: settings, language, ports, service modes,
+    // tabs, then the device page. Run again by the Language menu.
+    void startUp();
+    // Language menu: "English" (kEnglishDll) or "Deutsch" (kGermanDll).
+    void chooseLanguage(const QString &dllName);
+    // Closing the window: leaves CO2 pass-through, closes the port.
+    void shutDown();
+
+    // Text of a string ID in the current language.
+    QString text(int16_t id) const;
+    // Window caption: text 101, " - ", the vendor name.
+    QString windowCaption() const;
+    // Tab captions by tab index; entry 0 is empty.
+    QString pageTitle(int k) const;
+
+    // --- ports ------------------------------------------------------------
+    const QList<PortListEntry> &ports() const { return m_ports; }
+    // Index into ports() of the port in use, -1 when none is.
+    int selectedPort() const;
+    QString selectedPortName() const { return m_portName; }
+    // The port selection handler: remembers the name as "PORT", closes the
+    // old port, opens this one and starts the main "Read". Any name is
+    // accepted, so a typed device path works too.
+    void selectPort(const QString &name);
+    // Lists the ports again (adapters plugged in or out); the port in use
+    // stays selected.
+    void refreshPortList();
+    // Keeps refreshing the list while the program runs.
+    void startPortWatch(std::chrono::milliseconds interval = std::chrono::seconds(1));
+    // Why the port in use could not be opened or was lost; empty when fine.
+    QString portProblem() const { return m_portProblem; }
+
+    // --- service modes ------------------------------------------------------
+    const ServiceModes &modes() const { return m_modes; }
+    bool toolsMenuVisible() const { return m_modes.toolsMenu(); }
+    bool dataLogVisible() const { return m_modes.dataLogBox(); }
+    int windowWidth() const { return m_modes.windowWidth(); }
+
+    DeviceLink link;
+    Navigation nav;
+    std::unique_ptr<Persist> oPersist;
+    std::unique_ptr<LangDll> oLangDll;
+    QString LanguageDll;
+
+signals:
+    // A language was loaded: the window puts its texts on its controls
+    // (ApplyLanguage) and reads windowCaption() and pageTitle().
+    void languageLoaded();
+    // The service modes were checked: Tools menu, CheckLog, window width.
+    void modesChanged();
+    void portListChanged();
+    void portProblemChanged(const QString &message);
+    // The load sequence has run to its end (the device page is selected).
+    void startUpFinished();
+
+private:
+    void loadSettingsAndLanguage();
+    void choosePortAtStartUp();
+    void checkServiceModes();
+    void setPortProblem(const QString &message);
+
+    SessionSetup m_setup;
+    ServiceModes m_modes;
+    std::array<QString, PageView::kTabCount> m_pageTitles;
+    QList<PortListEntry> m_ports;
+    QString m_portName;
+    QString m_portProblem;
+    QTimer m_portWatch;
+};
