@@ -13,7 +13,7 @@ TEST(HexCodec, LongIsLeastSignificantByteFirst)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(HexLong(c.value), QLatin1String(c.text)) << c.value;
-        EXPECT_EQ(ParseHexLong(QLatin1String(c.text)), c.value) << c.text;
+        EXPECT_EQ(ParseHexLong(QString::fromLatin1(c.text)), c.value) << c.text;
     }
     EXPECT_EQ(HexByte(58), QLatin1String("3A"));
 }
