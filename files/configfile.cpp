@@ -1,0 +1,218 @@
+#include "files/configfile.h"
+
+#include "device/regclass.h"
+#include "link/codec.h"
+#include "link/registers.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QList>
+#include <QSaveFile>
+
+namespace {
+
+constexpr char kHeader[] = "#CFG_Format=1";
+constexpr char kLineEnd[] = "\r\n";
+constexpr int kValueLength = 8;
+constexpr int kRegisterCount = 256;
+
+QString text(const char *source)
+{
+    return QCoreApplication::translate("ConfigFile", source);
+}
+
+QList<QByteArrayView> splitLines(QByteArrayView contents)
+{
+    QList<QByteArrayView> lines;
+    qsizetype start = 0;
+    while (start < contents.size()) {
+        qsizetype end = contents.indexOf('\n', start);
+        if (end < 0)
+            end = contents.size();
+        QByteArrayView line = contents.sliced(start, end - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines << line;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Fields are separated by single spaces; two spaces make an empty field.
+QList<QByteArrayView> splitFields(QByteArrayView line)
+{
+    QList<QByteArrayView> fields;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype space = line.indexOf(' ', start);
+        if (space < 0) {
+            fields << line.sliced(start);
+            return fields;
+        }
+        fields << line.sliced(start, space - start);
+        start = space + 1;
+    }
+}
+
+std::optional<int32_t> decodeValue(QByteArrayView field)
+{
+    const QString digits = QString::fromLatin1(field);
+    if (digits.size() != kValueLength || !codec::IsStrictHex(digits))
+        return std::nullopt;
+    return codec::ParseHexLong(digits);
+}
+
+// "0".."255" exactly as the writer puts it: no sign, no leading zeros, no
+// fraction.
+std::optional<int> decodeIndex(QByteArrayView field)
+{
+    if (field.isEmpty() || field.size() > 3 || (field.size() > 1 && field[0] == '0'))
+        return std::nullopt;
+    int index = 0;
+    for (char c : field) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        index = index * 10 + (c - '0');
+    }
+    if (index >= kRegisterCount)
+        return std::nullopt;
+    return index;
+}
+
+ConfigFile failure(ConfigFile::Error error, int line, const QString &detail)
+{
+    ConfigFile result;
+    result.error = error;
+    result.line = line;
+    result.detail = detail;
+    return result;
+}
+
+ConfigFile badValue(int line, QByteArrayView field)
+{
+    return failure(ConfigFile::Error::Malformed, line,
+                   text("Line %1: the value \"%2\" is not eight upper-case hexadecimal digits.")
+                       .arg(line)
+                       .arg(QString::fromLatin1(field)));
+}
+
+} // namespace
+
+QByteArray writeConfigFile(const RegisterTables &tables, bool saveAllNonvol)
+{
+    const uint8_t type = tables.deviceType();
+    QByteArray out;
+    out.reserve(16 + kRegisterCount * 16 + 16);
+    out += kHeader;
+    out += kLineEnd;
+    for (int i = 0; i < kRegisterCount; ++i) {
+        out += saveAllNonvol ? QByteArray("N") : GetRegClass(type, i).toLatin1();
+        out += ' ';
+        out += QByteArray::number(i);
+        out += ' ';
+        out += codec::HexLong(tables.RTable[i]).toLatin1();
+        out += kLineEnd;
+    }
+    out += "S 0 ";
+    out += codec::HexLong(tables.StatusFlags).toLatin1();
+    out += kLineEnd;
+    return out;
+}
+
+ConfigFile parseConfigFile(QByteArrayView contents, const RegisterTables &current)
+{
+    if (contents.isEmpty())
+        return failure(ConfigFile::Error::Malformed, 0, text("The file is empty."));
+
+    ConfigFile result;
+    const QList<QByteArrayView> lines = splitLines(contents);
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const int lineNumber = int(n) + 1;
+        const QByteArrayView line = lines[n];
+        if (line.startsWith('#'))
+            continue;
+        const QList<QByteArrayView> fields = splitFields(line);
+        if (fields.size() != 3)
+            continue;
+        const QByteArrayView kind = fields[0];
+        const QByteArrayView indexField = fields[1];
+        const QByteArrayView valueField = fields[2];
+
+        if (kind == "N" || kind == "R") {
+            // The identity is compared as the file writes it; an "N" line
+            // with any other spelling of 0 or 1 is refused below.
+            for (int identity : {0, 1}) {
+                if (indexField != QByteArray::number(identity))
+                    continue;
+                const auto value = decodeValue(valueField);
+                if (!value)
+                    return badValue(lineNumber, valueField);
+                if (*value != current.RTable[identity]) {
+                    return failure(ConfigFile::Error::IdentityMismatch, lineNumber,
+                                   text("Line %1: register %2 is %3 in the file but %4 in the controller.")
+                                       .arg(lineNumber)
+                                       .arg(identity)
+                                       .arg(QString::fromLatin1(valueField),
+                                            codec::HexLong(current.RTable[identity])));
+                }
+            }
+        }
+
+        if (kind == "N") {
+            const auto index = decodeIndex(indexField);
+            if (!index) {
+                return failure(ConfigFile::Error::Malformed, lineNumber,
+                               text("Line %1: \"%2\" is not a register index from 0 to 255.")
+                                   .arg(lineNumber)
+                                   .arg(QString::fromLatin1(indexField)));
+            }
+            const auto value = decodeValue(valueField);
+            if (!value)
+                return badValue(lineNumber, valueField);
+            result.values[*index] = *value;
+        } else if (kind == "S") {
+            const auto value = decodeValue(valueField);
+            if (!value)
+                return badValue(lineNumber, valueField);
+            result.statusFlags = *value;
+        }
+    }
+    return result;
+}
+
+ConfigFile loadConfigFile(const QString &path, const RegisterTables &current)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return failure(ConfigFile::Error::Malformed, 0,
+                       text("The file could not be read: %1").arg(file.errorString()));
+    }
+    return parseConfigFile(file.readAll(), current);
+}
+
+void applyConfigFile(const ConfigFile &file, RegisterTables &tables)
+{
+    if (!file.ok())
+        return;
+    for (int i = 0; i < kRegisterCount; ++i) {
+        if (file.values[i])
+            tables.RTable[i] = *file.values[i];
+    }
+    if (file.statusFlags)
+        tables.StatusFlags = *file.statusFlags;
+}
+
+SaveResult saveConfigFile(const QString &path, const QByteArray &contents)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {text("The file could not be written: %1").arg(file.errorString())};
+    if (file.write(contents) != contents.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return {text("The file could not be written: %1").arg(reason)};
+    }
+    if (!file.commit())
+        return {text("The file could not be written: %1").arg(file.errorString())};
+    return {};
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+struct RegisterTables;
+
+// The configuration file (*.cfg): the header "#CFG_Format=1", one line per
+// register 0..255 ("class index value"), the status line "S 0 value", every
+// line ended by CR LF. Values are eight upper-case hex digits, least
+// significant byte first, as on the wire.
+
+// The whole file for the registers as RTable holds them. With saveAllNonvol
+// every register is marked "N"; otherwise each gets its class for the device
+// type in register 00 (empty for an unknown type: the line starts with the
+// separating space).
+QByteArray writeConfigFile(const RegisterTables &tables, bool saveAllNonvol);
+
+// What a file would change, checked as a whole before anything is applied.
+struct ConfigFile
+{
+    enum class Error {
+        None,
+        IdentityMismatch, // register 0 or 1 differs from the connected controller
+        Malformed,        // unreadable, empty, or a line that cannot be taken as written
+    };
+
+    Error error = Error::None;
+    int line = 0;   // 1-based line of the fault; 0 when the whole file is at fault
+    QString detail; // a sentence for logs and the command line
+
+    // Every "N" line's value by register index (the last line wins).
+    std::array<std::optional<int32_t>, 256> values{};
+    std::optional<int32_t> statusFlags; // from the "S" line
+
+    bool ok() const { return error == Error::None; }
+};
+
+// Reads the file against the connected controller's identity (RTable 0 and 1
+// of current). The rules:
+// - a line starting with "#" is a comment;
+// - a line that does not split at single spaces into exactly three fields is
+//   skipped, and so is a line of any class other than "N", "R" or "S";
+// - an "N" or "R" line with index "0" or "1" must carry the controller's own
+//   value (IdentityMismatch otherwise);
+// - an "N" line's index must be plain decimal 0..255 with no leading zeros,
+//   and every value that is read (N, S and identity lines) must be exactly
+//   eight upper-case hex digits (Malformed otherwise): a lower-case or
+//   padded value would otherwise reach the controller as something else.
+// On any error no value is returned.
+ConfigFile parseConfigFile(QByteArrayView contents, const RegisterTables &current);
+
+// Reads the file from disk; a file that cannot be read is Malformed, with
+// the reason in detail.
+ConfigFile loadConfigFile(const QString &path, const RegisterTables &current);
+
+// Stores an accepted file's values into RTable and StatusFlags.
+void applyConfigFile(const ConfigFile &file, RegisterTables &tables);
+
+struct SaveResult
+{
+    QString error; // the reason the file could not be written; empty on success
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Writes through a temporary file beside the target that is renamed into
+// place, so the target holds either the old or the complete new file.
+SaveResult saveConfigFile(const QString &path, const QByteArray &contents);

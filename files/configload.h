@@ -1,0 +1,38 @@
+#pragma once
+
+#include "files/configfile.h"
+
+#include <QList>
+#include <functional>
+
+class DeviceLink;
+
+// Loading a configuration file into the connected controller. The file is
+// checked as a whole against RTable 0 and 1 (the controller's identity as
+// last read) before anything changes; only an accepted file is applied.
+
+// Applies an accepted file to the link's tables, refreshes RRecord from
+// RTable 0..56, lets the caller show the comms frame from RRecord, then
+// starts WriteConfiguration (every configuration register, then ":SU#").
+// A refused file changes nothing and sends nothing; the result says why.
+ConfigFile loadConfiguration(DeviceLink &link, QByteArrayView contents,
+                             const std::function<void()> &showCommsSettings = {});
+// The same from a file on disk; a file that cannot be read is Malformed.
+ConfigFile loadConfigurationFile(DeviceLink &link, const QString &path,
+                                 const std::function<void()> &showCommsSettings = {});
+
+// A register whose value in the file differs from what RTable holds now.
+struct RegisterChange
+{
+    int index = 0;
+    int32_t current = 0;
+    int32_t fromFile = 0;
+    // False for registers the load takes into RTable but never sends: the
+    // identity and read-only ones a "SaveAllNonvol" file marks "N".
+    bool written = false;
+};
+
+// What loadConfiguration would change, in register order. Reads the file
+// against link's tables as they stand (read the controller first) and writes
+// nothing anywhere.
+QList<RegisterChange> dryRun(const ConfigFile &file, const RegisterTables &current);
