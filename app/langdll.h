@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QHash>
+#include <QLocale>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// The texts of the user interface in the chosen language. A language
+// "library" is a catalogue file shipped beside the program, "<name>.lang"
+// (langcatalogue.h); whatever it lacks, or when none is loaded, comes from
+// the built-in English table. The catalogue is held in memory and goes with
+// the object.
+class LangDll
+{
+public:
+    // Catalogues beside the running program, the system's language.
+    LangDll();
+    // An empty searchDir also means the running program's folder.
+    LangDll(const QString &searchDir, const QLocale &locale);
+
+    // Replaces the loaded catalogue by "<strDll>.lang" from the search
+    // folder. When that cannot be read, no catalogue stays loaded and the
+    // name is empty; nothing is reported.
+    void LoadLangDll(QString strDll);
+    void CloseLibrary();
+    // "RedezaZida_" and the two-letter ISO 639 code of the locale's language;
+    // two blanks instead when the locale names no language (the C locale).
+    QString GetDefaultDllName() const;
+    QString GetLangString(int16_t ResourceID) const;
+
+    // Name given to the last successful LoadLangDll; empty when none is loaded.
+    QString LibraryName() const;
+
+private:
+    QString m_searchDir;
+    QLocale m_locale;
+    QString m_libraryName;
+    std::optional<QHash<int16_t, QString>> m_library;
+};
+
+// Writes the built-in English table in catalogue format to `filePath`,
+// replacing it. False when the file could not be written.
+bool ExportStringTable(const QString &filePath);
+
+// The file the Export String Table button writes, in the working folder.
+inline const QString kStringTableFile = QStringLiteral("StringTable.txt");

@@ -1,0 +1,114 @@
+#include "app/persist.h"
+
+#include "app/atomicfile.h"
+#include "app/initext.h"
+#include "app/settingslocation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <utility>
+
+namespace {
+
+const QString kSection = QStringLiteral("[default]");
+
+// A first run finds no file, and possibly no configuration folder either.
+// The empty file shows the user where to add the unlock keys.
+void CreateIfMissing(const QString &filepath)
+{
+    if (QFileInfo::exists(filepath))
+        return;
+    QDir().mkpath(QFileInfo(filepath).absolutePath());
+    QFile file(filepath);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        file.close();
+}
+
+bool Fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+// A line break inside a key or value would make lines of its own (even a
+// section header or an unlock key) and corrupt the file.
+bool HasLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+} // namespace
+
+Persist::Persist()
+    : Persist(settingslocation::IniFilePath())
+{
+}
+
+Persist::Persist(const QString &settingsFilePath)
+    : m_settingsFile(settingsFilePath)
+{
+}
+
+QString Persist::ReadIniValue(QString &Variable) const
+{
+    return ReadIniValueEx(Variable, kSection, m_settingsFile);
+}
+
+QString Persist::ReadIniValue(const QString &Variable) const
+{
+    return ReadIniValueEx(Variable, kSection, m_settingsFile);
+}
+
+bool Persist::WriteIniValue(const QString &PutVariable, const QString &PutValue, QString *error) const
+{
+    return WriteIniValueEx(PutVariable, PutValue, kSection, m_settingsFile, error);
+}
+
+QString Persist::ReadIniValueEx(QString &Variable, const QString &IniKey, const QString &filepath)
+{
+    Variable = QString::fromUtf8(Variable.toUtf8().toLower());
+    return ReadIniValueEx(std::as_const(Variable), IniKey, filepath);
+}
+
+QString Persist::ReadIniValueEx(const QString &Variable, const QString &IniKey, const QString &filepath)
+{
+    CreateIfMissing(filepath);
+    QFile file(filepath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return initext::ReadValue(file.readAll(), Variable, IniKey);
+}
+
+bool Persist::WriteIniValueEx(const QString &PutVariable, const QString &PutValue, const QString &IniKey,
+                              const QString &filepath, QString *error)
+{
+    if (HasLineBreak(PutVariable) || HasLineBreak(PutValue) || HasLineBreak(IniKey))
+        return Fail(error, QStringLiteral("The setting %1 cannot hold a line break.").arg(PutVariable));
+
+    QByteArray old;
+    QFile current(filepath);
+    if (current.exists()) {
+        // Rewriting a file that could not be read would drop every other key.
+        if (!current.open(QIODevice::ReadOnly))
+            return Fail(error, QStringLiteral("Cannot read the settings file %1: %2")
+                                   .arg(filepath, current.errorString()));
+        old = current.readAll();
+        current.close();
+    } else {
+        QDir().mkpath(QFileInfo(filepath).absolutePath());
+    }
+
+    return WriteFileAtomically(filepath, initext::WriteValue(old, PutVariable, PutValue, IniKey), error);
+}
+
+QString Persist::GetIniPath() const
+{
+    return QFileInfo(m_settingsFile).absolutePath();
+}
+
+QString Persist::SettingsFilePath() const
+{
+    return m_settingsFile;
+}

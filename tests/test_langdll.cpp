@@ -1,0 +1,242 @@
+#include "app/langcatalogue.h"
+#include "app/langdll.h"
+#include "app/stringtable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Str(const QString &text)
+{
+    return text.toStdString();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// ---- The built-in table ----------------------------------------------------
+
+TEST(BuiltInTable, Holds197TextsExactlyAsShipped)
+{
+    EXPECT_EQ(stringtable::BuiltInStrings().size(), 197u);
+
+    const struct { int16_t id; const char *text; } spots[] = {
+        {101, "Touchscreen Configuration Tool"},
+        {121, "Comms"},
+        {1001, "CO2 Sensor"},
+        {3011, "Humdiity"},
+        {4013, "None "},
+        {5007, "Celcius"},
+        {5028, "0 = Auto"},
+        {6059, "LUX sensor"},
+        {7008, "Press \"OK\" to start"},
+        {7010, "WARNING: Failure to follow the instructions precisely may permanently lock your device and "
+               "require a factory re-program. "},
+        {7022, "Error in upload procedure. Please ensure correct configuration file is selected."},
+        {8014, "0-1-2-A"},
+        {10003, "Tessavo Oy"},
+        {10015, "Current CO2 Level"},
+    };
+    for (const auto &s : spots)
+        EXPECT_EQ(Str(stringtable::BuiltInText(s.id)), std::string(s.text)) << s.id;
+
+    for (int16_t missing : {0, 100, 122, 5025, 6013, 20000})
+        EXPECT_TRUE(stringtable::BuiltInText(missing).isEmpty()) << missing;
+}
+
+TEST(StringTableExport, WritesEveryTextInIdOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(kStringTableFile);
+    WriteAll(path, "old content that must go away\r\n");
+
+    ASSERT_TRUE(ExportStringTable(path));
+    const QByteArray bytes = ReadAll(path);
+    const QList<QByteArray> lines = bytes.split('\n');
+
+    ASSERT_TRUE(bytes.endsWith("\r\n"));
+    EXPECT_EQ(lines.size() - 1, 197);
+    EXPECT_TRUE(bytes.startsWith("101\tTouchscreen Configuration Tool\r\n102\tFile\r\n103\tOpen\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\n4013\tNone \r\n"));
+    EXPECT_TRUE(bytes.contains("\r\n7008\tPress \"OK\" to start\r\n"));
+    EXPECT_TRUE(bytes.endsWith("\r\n10015\tCurrent CO2 Level\r\n"));
+
+    int previous = -1;
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const int id = lines[i].left(lines[i].indexOf('\t')).toInt();
+        EXPECT_GT(id, previous) << "line " << i;
+        previous = id;
+    }
+}
+
+TEST(StringTableExport, UnwritablePathGivesNoFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteAll(dir.filePath(QStringLiteral("plain")), "x");
+    EXPECT_FALSE(ExportStringTable(dir.filePath(QStringLiteral("plain/StringTable.txt"))));
+}
+
+// ---- Choosing the library --------------------------------------------------
+
+TEST(DefaultLibraryName, FollowsTheLocaleLanguage)
+{
+    const struct { QLocale locale; const char *name; } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "RedezaZida_de"},
+        {QLocale(QLocale::German, QLocale::Switzerland), "RedezaZida_de"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "RedezaZida_en"},
+        {QLocale(QLocale::Finnish, QLocale::Finland), "RedezaZida_fi"},
+        {QLocale::c(), "RedezaZida_  "},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Str(LangDll(QString(), c.locale).GetDefaultDllName()), std::string(c.name))
+            << Str(c.locale.name());
+}
+
+// ---- Texts with and without a library ---------------------------------------
+
+class LanguageLibrary : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        WriteAll(m_dir.filePath(QStringLiteral("RedezaZida_xx.lang")),
+                 "-1\tminus one\r\n"
+                 "0\tzero\r\n"
+                 "102\tDatei\r\n"
+                 "104\t\r\n"
+                 "106\t\xc3\x9c" "ber\n"
+                 "not a line\r\n"
+                 "101\t" + QByteArray(300, 'x') + "\r\n"
+                 "1000\t" + QByteArray(300, 'y').replace("y", "\xc3\xa4") + "\r\n");
+    }
+
+    LangDll make() const { return LangDll(m_dir.path(), QLocale(QLocale::German, QLocale::Germany)); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(LanguageLibrary, LoadedLibraryGivesItsTexts)
+{
+    LangDll lang = make();
+    lang.LoadLangDll(QStringLiteral("RedezaZida_xx"));
+    EXPECT_EQ(Str(lang.LibraryName()), "RedezaZida_xx");
+    EXPECT_EQ(Str(lang.GetLangString(102)), "Datei");
+    EXPECT_EQ(Str(lang.GetLangString(106)), "\xc3\x9c" "ber");
+}
+
+TEST_F(LanguageLibrary, GapsInTheLibraryFallBackToBuiltIn)
+{
+    LangDll lang = make();
+    lang.LoadLangDll(QStringLiteral("RedezaZida_xx"));
+    EXPECT_EQ(Str(lang.GetLangString(103)), "Open") << "missing ID";
+    EXPECT_EQ(Str(lang.GetLangString(104)), "Save") << "empty text";
+    EXPECT_EQ(Str(lang.GetLangString(12345)), "?") << "ID in neither table";
+}
+
+TEST_F(LanguageLibrary, IdsBelowOneNeverConsultTheLibrary)
+{
+    LangDll lang = make();
+    lang.LoadLangDll(QStringLiteral("RedezaZida_xx"));
+    EXPECT_EQ(Str(lang.GetLangString(0)), "?");
+    EXPECT_EQ(Str(lang.GetLangString(-1)), "?");
+}
+
+TEST_F(LanguageLibrary, LongLibraryTextIsCutTo255Characters)
+{
+    LangDll lang = make();
+    lang.LoadLangDll(QStringLiteral("RedezaZida_xx"));
+    EXPECT_EQ(lang.GetLangString(101), QString(255, QLatin1Char('x')));
+    EXPECT_EQ(lang.GetLangString(1000), QString(255, QChar(0xE4)));
+}
+
+TEST_F(LanguageLibrary, MissingLibraryLeavesNoneLoaded)
+{
+    LangDll lang = make();
+    lang.LoadLangDll(QStringLiteral("RedezaZida_xx"));
+    ASSERT_EQ(Str(lang.GetLangString(102)), "Datei");
+
+    for (const QString &name : {QStringLiteral("RedezaZida_zz"), QString(), lang.GetDefaultDllName()}) {
+        lang.LoadLangDll(name);
+        EXPECT_TRUE(lang.LibraryName().isEmpty()) << Str(name);
+        EXPECT_EQ(Str(lang.GetLangString(102)), "File") << Str(name);
+    }
+}
+
+TEST_F(LanguageLibrary, CloseLibraryReturnsToBuiltIn)
+{
+    LangDll lang = make();
+    lang.LoadLangDll(QStringLiteral("RedezaZida_xx"));
+    lang.CloseLibrary();
+    EXPECT_TRUE(lang.LibraryName().isEmpty());
+    EXPECT_EQ(Str(lang.GetLangString(102)), "File");
+}
+
+// ---- The shipped catalogues ------------------------------------------------
+
+QSet<int16_t> BuiltInIds()
+{
+    QSet<int16_t> ids;
+    for (const auto &e : stringtable::BuiltInStrings())
+        ids.insert(e.id);
+    return ids;
+}
+
+QHash<int16_t, QString> Catalogue(const char *name)
+{
+    return langcatalogue::Parse(ReadAll(QStringLiteral(KALVENOR_SOURCE_DIR "/data/") + QLatin1String(name)));
+}
+
+TEST(ShippedCatalogues, HoldExactlyTheBuiltInIds)
+{
+    for (const char *name : {"RedezaZida_en.lang", "RedezaZida_de.lang"}) {
+        const QHash<int16_t, QString> texts = Catalogue(name);
+        EXPECT_EQ(QSet<int16_t>(texts.keyBegin(), texts.keyEnd()), BuiltInIds()) << name;
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            EXPECT_FALSE(it.value().trimmed().isEmpty()) << name << " " << it.key();
+    }
+}
+
+TEST(ShippedCatalogues, EnglishIsTheBuiltInTable)
+{
+    const QByteArray shipped = ReadAll(QStringLiteral(KALVENOR_SOURCE_DIR "/data/RedezaZida_en.lang"));
+    EXPECT_EQ(shipped.toStdString(), langcatalogue::FormatBuiltInTable().toStdString());
+}
+
+TEST(ShippedCatalogues, GermanKeepsTechnicalTokens)
+{
+    const QHash<int16_t, QString> de = Catalogue("RedezaZida_de.lang");
+    for (int16_t id : {1002, 1008, 3015, 3016, 5028, 6051, 6052, 6053, 6054, 6065, 6066, 8013, 8014, 8015, 8016})
+        EXPECT_EQ(Str(de.value(id)), Str(stringtable::BuiltInText(id))) << id;
+}
+
+// The build copies the catalogues beside the programs, where LangDll looks.
+TEST(ShippedCatalogues, GermanLoadsFromTheProgramFolder)
+{
+    LangDll lang(QStringLiteral(KALVENOR_BIN_DIR), QLocale(QLocale::German, QLocale::Germany));
+    lang.LoadLangDll(lang.GetDefaultDllName());
+    EXPECT_EQ(Str(lang.LibraryName()), "RedezaZida_de");
+    EXPECT_EQ(Str(lang.GetLangString(102)), "Datei");
+    EXPECT_EQ(Str(lang.GetLangString(103)), "\xc3\x96" "ffnen");
+    EXPECT_EQ(Str(lang.GetLangString(104)), "Speichern");
+}
+
+} // namespace
