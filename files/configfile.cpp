@@ -205,12 +205,20 @@ void applyConfigFile(const ConfigFile &file, RegisterTables &tables)
 SaveResult saveConfigFile(const QString &path, const QByteArray &contents)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so a short write (a full disk takes what fits, then fails)
+    // shows here: a buffered flush counts a partial write as done, and the
+    // truncated file would replace the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return {text("The file could not be written: %1").arg(file.errorString())};
-    if (file.write(contents) != contents.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return {text("The file could not be written: %1").arg(reason)};
+    qsizetype done = 0;
+    while (done < contents.size()) {
+        const qint64 written = file.write(contents.constData() + done, contents.size() - done);
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return {text("The file could not be written: %1").arg(reason)};
+        }
+        done += written;
     }
     if (!file.commit())
         return {text("The file could not be written: %1").arg(file.errorString())};

@@ -90,10 +90,16 @@ QString SaveSequence::describeUnanswered(const QList<int> &registers)
     QStringList numbers;
     for (int index : registers)
         numbers << QString::number(index);
+    const QString list = numbers.join(QStringLiteral(", "));
+    if (registers.size() == 1) {
+        return QCoreApplication::translate("SaveSequence",
+                                           "Register %1 did not answer. The file would hold its earlier value.")
+            .arg(list);
+    }
     return QCoreApplication::translate("SaveSequence",
-                                       "%n register(s) did not answer: %1. The file would hold their earlier values.",
-                                       nullptr, int(registers.size()))
-        .arg(numbers.join(QStringLiteral(", ")));
+                                       "%1 registers did not answer: %2. The file would hold their earlier values.")
+        .arg(registers.size())
+        .arg(list);
 }
 
 QString SaveSequence::nothingAnsweredText()

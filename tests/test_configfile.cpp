@@ -1,0 +1,275 @@
+#include "files/configfile.h"
+#include "link/registers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray readData(const QString &name)
+{
+    QFile file(QStringLiteral(KALVENOR_SOURCE_DIR "/tests/data/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// The register image the expected files in tests/data were written for:
+// register i holds hex 000102ii, register 00 also the device type in its top
+// byte, register 40 hex 12345678, register 200 -1, status word hex 0000A500.
+RegisterTables savedController(uint8_t type)
+{
+    RegisterTables t;
+    for (int i = 0; i < 256; ++i)
+        t.RTable[i] = 0x00010200 | i;
+    t.RTable[0] |= int32_t(uint32_t(type) << 24);
+    t.RTable[40] = 0x12345678;
+    t.RTable[200] = -1;
+    t.StatusFlags = 0x0000A500;
+    return t;
+}
+
+} // namespace
+
+// --- writing -------------------------------------------------------------------
+
+struct SaveCase
+{
+    const char *name;
+    uint8_t type;
+    bool saveAll;
+    const char *expectedFile;
+};
+
+class WriteConfigFileTest : public ::testing::TestWithParam<SaveCase>
+{
+};
+
+TEST_P(WriteConfigFileTest, MatchesTheExpectedFileByteForByte)
+{
+    const SaveCase &c = GetParam();
+    const QByteArray expected = readData(QLatin1String(c.expectedFile));
+    ASSERT_FALSE(expected.isEmpty()) << c.expectedFile;
+    EXPECT_EQ(writeConfigFile(savedController(c.type), c.saveAll), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WriteConfigFileTest,
+                         ::testing::Values(SaveCase{"type0", 0, false, "save_type0.cfg"},
+                                           SaveCase{"type0_all_nonvol", 0, true, "save_type0_all.cfg"},
+                                           SaveCase{"type3", 3, false, "save_type3.cfg"},
+                                           SaveCase{"type3_all_nonvol", 3, true, "save_type3_all.cfg"},
+                                           SaveCase{"unknown_type", 7, false, "save_type7.cfg"},
+                                           SaveCase{"unknown_type_all_nonvol", 7, true, "save_type7_all.cfg"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(WriteConfigFile, DocumentedLines)
+{
+    RegisterTables t;
+    t.RTable[0] = 0x01000000; // type 1
+    t.RTable[40] = 258;
+    const QByteArray type1 = writeConfigFile(t, false);
+    EXPECT_TRUE(type1.startsWith("#CFG_Format=1\r\nR 0 00000001\r\n"));
+    EXPECT_TRUE(type1.contains("\r\nN 40 02010000\r\n"));
+    EXPECT_TRUE(type1.endsWith("\r\nS 0 00000000\r\n"));
+
+    t.RTable[0] = 0x07000000;
+    t.RTable[40] = 0;
+    EXPECT_TRUE(writeConfigFile(t, false).contains("\r\n 40 00000000\r\n"));
+}
+
+// --- reading -------------------------------------------------------------------
+
+// The connected controller: type 0 with its identity in registers 0 and 1.
+class ParseConfigFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        current.RTable[0] = 0x00000000;
+        current.RTable[1] = 0x1000D02A;
+        current.RTable[40] = 5;
+    }
+
+    ConfigFile parse(const QByteArray &body)
+    {
+        return parseConfigFile("#CFG_Format=1\r\nR 0 00000000\r\nR 1 2AD00010\r\n" + body, current);
+    }
+
+    RegisterTables current;
+};
+
+TEST_F(ParseConfigFileTest, SavedFileIsAcceptedWithItsNLinesAndStatus)
+{
+    current = savedController(0);
+    const ConfigFile file = parseConfigFile(readData(QStringLiteral("save_type0.cfg")), current);
+    ASSERT_TRUE(file.ok()) << file.detail.toStdString();
+    for (int i = 0; i < 256; ++i) {
+        const bool isN = i >= 34 && i != 35 && i != 57;
+        EXPECT_EQ(file.values[i].has_value(), isN) << i;
+    }
+    EXPECT_EQ(file.values[40], 0x12345678);
+    EXPECT_EQ(file.values[200], -1);
+    EXPECT_EQ(file.statusFlags, 0x0000A500);
+}
+
+TEST_F(ParseConfigFileTest, AllNonvolFileCarriesEveryRegister)
+{
+    current = savedController(3);
+    const ConfigFile file = parseConfigFile(readData(QStringLiteral("save_type3_all.cfg")), current);
+    ASSERT_TRUE(file.ok()) << file.detail.toStdString();
+    for (int i = 0; i < 256; ++i)
+        EXPECT_TRUE(file.values[i].has_value()) << i;
+}
+
+struct ReadCase
+{
+    const char *name;
+    QByteArray body; // after the header and the two matching identity lines
+    ConfigFile::Error error;
+    int line; // the line named in the result (the body starts at line 4)
+};
+
+class ReadRulesTest : public ParseConfigFileTest, public ::testing::WithParamInterface<ReadCase>
+{
+};
+
+TEST_P(ReadRulesTest, FileIsAcceptedOrRefusedAsAWhole)
+{
+    const ReadCase &c = GetParam();
+    const ConfigFile file = parse(c.body);
+    EXPECT_EQ(file.error, c.error) << file.detail.toStdString();
+    EXPECT_EQ(file.line, c.line);
+    if (!file.ok()) {
+        for (const auto &value : file.values)
+            EXPECT_FALSE(value.has_value());
+        EXPECT_FALSE(file.statusFlags.has_value());
+        EXPECT_FALSE(file.detail.isEmpty());
+    }
+}
+
+using Error = ConfigFile::Error;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReadRulesTest,
+    ::testing::Values(
+        ReadCase{"matching_identity", "N 40 02010000\r\n", Error::None, 0},
+        ReadCase{"comment_lines_skipped", "# N 40 zz\r\n#\r\n", Error::None, 0},
+        ReadCase{"four_fields_skipped", "N 40 02010000 \r\nN 40 02010000 extra\r\n", Error::None, 0},
+        ReadCase{"two_fields_skipped", "N 40\r\n\r\n", Error::None, 0},
+        ReadCase{"other_class_skipped", "X 40 zz\r\n 41 00000000\r\nn 42 00000000\r\n", Error::None, 0},
+        ReadCase{"R_lines_not_applied", "R 40 0201zz\r\n", Error::None, 0},
+        ReadCase{"unix_line_ends", "N 40 02010000\nS 0 00A50000\n", Error::None, 0},
+        ReadCase{"register_0_mismatch", "N 40 02010000\r\nR 0 00000003\r\n", Error::IdentityMismatch, 5},
+        ReadCase{"register_1_mismatch_as_N", "N 1 2AD00011\r\n", Error::IdentityMismatch, 4},
+        ReadCase{"lower_case_value", "N 40 0201000a\r\n", Error::Malformed, 4},
+        ReadCase{"lower_case_status", "S 0 00a50000\r\n", Error::Malformed, 4},
+        ReadCase{"lower_case_identity", "R 1 2ad00010\r\n", Error::Malformed, 4},
+        ReadCase{"short_value", "N 40 0201000\r\n", Error::Malformed, 4},
+        ReadCase{"value_longer_than_eight", "N 40 020100001\r\n", Error::Malformed, 4},
+        ReadCase{"index_300", "N 300 00000000\r\n", Error::Malformed, 4},
+        ReadCase{"index_with_leading_zero", "N 00 01000000\r\n", Error::Malformed, 4},
+        ReadCase{"index_not_a_number", "N x 01000000\r\n", Error::Malformed, 4},
+        ReadCase{"index_with_fraction", "N 40.6 00000000\r\n", Error::Malformed, 4},
+        ReadCase{"index_with_sign", "N +40 00000000\r\n", Error::Malformed, 4},
+        ReadCase{"bad_line_after_good_ones", "N 40 02010000\r\nN 41 02010000\r\nN 42 0201000g\r\n",
+                 Error::Malformed, 6}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ParseConfigFileTest, LastLineOfARegisterWinsAndStatusIsTaken)
+{
+    const ConfigFile file = parse("N 40 01000000\r\nN 40 02000000\r\nS 7 78563412\r\n");
+    ASSERT_TRUE(file.ok());
+    EXPECT_EQ(file.values[40], 2);
+    EXPECT_EQ(file.statusFlags, 0x12345678);
+}
+
+TEST_F(ParseConfigFileTest, EmptyOrMissingFileIsMalformed)
+{
+    EXPECT_EQ(parseConfigFile(QByteArray(), current).error, Error::Malformed);
+    const ConfigFile missing = loadConfigFile(QStringLiteral("/nonexistent/dir/x.cfg"), current);
+    EXPECT_EQ(missing.error, Error::Malformed);
+    EXPECT_FALSE(missing.detail.isEmpty());
+}
+
+TEST_F(ParseConfigFileTest, RefusedFileAppliesNothing)
+{
+    // The mismatch comes after an "N" line: nothing of the file may reach
+    // the table the next "Write" sends from.
+    const RegisterTables before = current;
+    const ConfigFile file = parseConfigFile("N 40 09000000\r\nR 0 00000003\r\nS 0 01000000\r\n", current);
+    ASSERT_EQ(file.error, Error::IdentityMismatch);
+    applyConfigFile(file, current);
+    EXPECT_EQ(current.RTable, before.RTable);
+    EXPECT_EQ(current.StatusFlags, before.StatusFlags);
+}
+
+TEST_F(ParseConfigFileTest, AcceptedFileIsApplied)
+{
+    const ConfigFile file = parse("N 40 09000000\r\nN 255 FFFFFFFF\r\nS 0 01000000\r\n");
+    ASSERT_TRUE(file.ok());
+    applyConfigFile(file, current);
+    EXPECT_EQ(current.RTable[40], 9);
+    EXPECT_EQ(current.RTable[255], -1);
+    EXPECT_EQ(current.RTable[41], 0);
+    EXPECT_EQ(current.StatusFlags, 1);
+}
+
+// --- saving --------------------------------------------------------------------
+
+class SaveConfigFileTest : public ::testing::Test
+{
+protected:
+    QByteArray contentsOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(SaveConfigFileTest, WritesTheWholeFileAndReplacesAnOldOne)
+{
+    const QString path = dir.filePath(QStringLiteral("a.cfg"));
+    ASSERT_TRUE(saveConfigFile(path, "old\r\n").ok());
+    const QByteArray contents = writeConfigFile(savedController(0), false);
+    ASSERT_TRUE(saveConfigFile(path, contents).ok());
+    EXPECT_EQ(contentsOf(path), contents);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.cfg"}) << "no temporary file left";
+}
+
+TEST_F(SaveConfigFileTest, UnwritableTargetIsReportedWithTheReason)
+{
+    const SaveResult missingDir = saveConfigFile(dir.filePath(QStringLiteral("no/such/dir/a.cfg")), "x");
+    EXPECT_FALSE(missingDir.ok());
+    EXPECT_FALSE(missingDir.error.isEmpty());
+
+    const SaveResult isDir = saveConfigFile(dir.path(), "x");
+    EXPECT_FALSE(isDir.ok());
+}
+
+TEST_F(SaveConfigFileTest, WriteThatRunsOutOfSpaceKeepsTheOldFile)
+{
+    // A file size limit makes the write fail part-way, as a full disk would.
+    const QString path = dir.filePath(QStringLiteral("a.cfg"));
+    ASSERT_TRUE(saveConfigFile(path, "old contents\r\n").ok());
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const SaveResult result = saveConfigFile(path, writeConfigFile(savedController(0), false));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.error.isEmpty());
+    EXPECT_EQ(contentsOf(path), QByteArray("old contents\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.cfg"});
+}
