@@ -3,6 +3,7 @@
 #include "app/servicemodes.h"
 #include "device/navigation.h"
 #include "link/devicelink.h"
+#include "link/portlist.h"
 
 #include <QList>
 #include <QLocale>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -17,17 +19,8 @@ class LangDll;
 class Persist;
 class SerialPort;
 
-// One entry of the port list: the name the user picks (and "PORT" stores) and
-// what the system says about it (for a USB adapter: maker, product, serial).
-struct PortListEntry
-{
-    QString name;
-    QString description;
-    bool operator==(const PortListEntry &) const = default;
-};
-
 using PortFactory = std::function<std::unique_ptr<SerialPort>(const QString &name)>;
-using PortLister = std::function<QList<PortListEntry>()>;
+using PortLister = std::function<QList<PortEntry>()>;
 
 // Where the session finds its files and ports. Empty paths mean the files
 // beside the running program.
@@ -38,7 +31,9 @@ struct SessionSetup
     QString languageDir;   // the language catalogues; empty: LangDll's own
     QLocale locale;        // decides the default language
     PortFactory makePort;  // a port object for a chosen name
-    PortLister listPorts;  // the ports present now, in list order
+    // The ports present now, in list order: the system's (BuildPortList),
+    // then the simulated controller.
+    PortLister listPorts;
 };
 
 // The main window without its widgets: the link, the settings and texts, the
@@ -71,7 +66,7 @@ public:
     QString pageTitle(int k) const;
 
     // --- ports ------------------------------------------------------------
-    const QList<PortListEntry> &ports() const { return m_ports; }
+    const QList<PortEntry> &ports() const { return m_ports; }
     // Index into ports() of the port in use, -1 when none is.
     int selectedPort() const;
     QString selectedPortName() const { return m_portName; }
@@ -111,15 +106,18 @@ signals:
     void startUpFinished();
 
 private:
+    Persist &persist();
     void loadSettingsAndLanguage();
     void choosePortAtStartUp();
+    // Remembers the name as "PORT", closes the old port and opens this one.
+    void usePort(const QString &name);
     void checkServiceModes();
     void setPortProblem(const QString &message);
 
     SessionSetup m_setup;
     ServiceModes m_modes;
     std::array<QString, PageView::kTabCount> m_pageTitles;
-    QList<PortListEntry> m_ports;
+    QList<PortEntry> m_ports;
     QString m_portName;
     QString m_portProblem;
     QTimer m_portWatch;

@@ -1,0 +1,204 @@
+#include "app/session.h"
+
+#include "app/langdll.h"
+#include "app/persist.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kPortKey = QStringLiteral("PORT");
+const QString kLanguageKey = QStringLiteral("LANG_DLL");
+const QString kCalibrationKey = QStringLiteral("CALIBRATION");
+const QString kAdvancedKey = QStringLiteral("ADVANCED");
+
+constexpr int16_t kDevicePage = 3;
+constexpr int16_t kCalibrationPage = 4;
+constexpr int16_t kDiagnosticsPage = 5;
+
+// Tab captions by tab index; 0 has no page, "Diagnostics" is not translated.
+constexpr std::array<int16_t, 5> kPageTitleTexts = {0, 1001, 113, 117, 114};
+const QString kDiagnosticsTitle = QStringLiteral("Diagnostics");
+
+bool samePorts(const QList<PortEntry> &a, const QList<PortEntry> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const PortEntry &x, const PortEntry &y) {
+        return x.name == y.name && x.description == y.description;
+    });
+}
+
+} // namespace
+
+AppSession::AppSession(SessionSetup setup, QObject *parent)
+    : QObject(parent)
+    , nav(link, [this](int16_t id) { return text(id); })
+    , m_setup(std::move(setup))
+{
+    connect(&link, &DeviceLink::PageComplete, &nav, &Navigation::PageComplete);
+    connect(&link, &DeviceLink::portProblem, this, &AppSession::setPortProblem);
+    // A decoded reply shows the port works again.
+    connect(&link, &DeviceLink::replyDecoded, this, [this] { setPortProblem(QString()); });
+    connect(&m_portWatch, &QTimer::timeout, this, &AppSession::refreshPortList);
+}
+
+AppSession::~AppSession() = default;
+
+void AppSession::startUp()
+{
+    loadSettingsAndLanguage();
+    for (int k = 1; k < PageView::kTabCount; ++k)
+        m_pageTitles[k] = k < int(kPageTitleTexts.size()) ? text(kPageTitleTexts[k]) : kDiagnosticsTitle;
+    emit languageLoaded();
+
+    m_ports = m_setup.listPorts ? m_setup.listPorts() : QList<PortEntry>();
+    emit portListChanged();
+    choosePortAtStartUp();
+    link.rx.ReplyReady = false;
+
+    checkServiceModes();
+    // Tabs 1 and 2 appear once the device's configuration has been read.
+    nav.setTabVisible(1, false);
+    nav.setTabVisible(2, false);
+    nav.setCommsFrameVisible(false);
+    nav.appid = -1;
+    link.startTimer();
+    // Selecting the device page drops the read the port selection started
+    // and reads the identity again, now for the page.
+    nav.NavTab1_Click(kDevicePage);
+    emit startUpFinished();
+}
+
+void AppSession::loadSettingsAndLanguage()
+{
+    Persist &settings = persist();
+    if (!oLangDll)
+        oLangDll = std::make_unique<LangDll>(m_setup.languageDir, m_setup.locale);
+    LanguageDll = settings.ReadIniValue(kLanguageKey);
+    if (LanguageDll.isEmpty()) {
+        LanguageDll = oLangDll->GetDefaultDllName();
+        // Left empty, so the system's language decides again next time.
+        settings.WriteIniValue(kLanguageKey, QString());
+    }
+    oLangDll->LoadLangDll(LanguageDll);
+}
+
+Persist &AppSession::persist()
+{
+    if (!oPersist)
+        oPersist = m_setup.settingsPath.isEmpty() ? std::make_unique<Persist>()
+                                                  : std::make_unique<Persist>(m_setup.settingsPath);
+    return *oPersist;
+}
+
+void AppSession::choosePortAtStartUp()
+{
+    QString port = oPersist->ReadIniValue(kPortKey);
+    if (port.isEmpty()) {
+        port = m_ports.isEmpty() ? QString() : m_ports.first().name;
+        oPersist->WriteIniValue(kPortKey, port);
+    }
+    if (m_ports.isEmpty())
+        return;
+    const bool listed = std::any_of(m_ports.begin(), m_ports.end(), [&](const PortEntry &e) { return e.name == port; });
+    // Only opened here: the device page, selected at the end of the start,
+    // reads the identity. A read started now as well would still have a
+    // reply on the line when that read begins, and replies are taken in
+    // order, so every value of the page read would land one register early.
+    usePort(listed ? port : m_ports.first().name);
+}
+
+void AppSession::checkServiceModes()
+{
+    const VendorCodes codes =
+        LoadVendorCodes(m_setup.vendorPath.isEmpty() ? VendorFilePath() : m_setup.vendorPath);
+    m_modes = CheckServiceModes(oPersist->ReadIniValue(kCalibrationKey), oPersist->ReadIniValue(kAdvancedKey), codes);
+    nav.setTabVisible(kCalibrationPage, m_modes.calibrationTab());
+    nav.setTabVisible(kDiagnosticsPage, m_modes.diagnosticsTab());
+    emit modesChanged();
+}
+
+void AppSession::chooseLanguage(const QString &dllName)
+{
+    if (persist().ReadIniValue(kLanguageKey) != dllName)
+        persist().WriteIniValue(kLanguageKey, dllName);
+    startUp();
+}
+
+void AppSession::shutDown()
+{
+    if (const auto &leave = nav.hooks().co2Leave)
+        leave();
+    m_portWatch.stop();
+    link.stopTimer();
+    link.closePort();
+}
+
+QString AppSession::text(int16_t id) const
+{
+    if (oLangDll)
+        return oLangDll->GetLangString(id);
+    return LangDll(QString(), QLocale::c()).GetLangString(id);
+}
+
+QString AppSession::windowCaption() const
+{
+    return text(101) + QStringLiteral(" - ") + kVendorName;
+}
+
+QString AppSession::pageTitle(int k) const
+{
+    return k >= 0 && k < PageView::kTabCount ? m_pageTitles[k] : QString();
+}
+
+int AppSession::selectedPort() const
+{
+    for (int i = 0; i < m_ports.size(); ++i)
+        if (m_ports[i].name == m_portName)
+            return i;
+    return -1;
+}
+
+void AppSession::selectPort(const QString &name)
+{
+    usePort(name);
+    nav.mainRead();
+}
+
+void AppSession::usePort(const QString &name)
+{
+    setPortProblem(QString());
+    m_portName = name;
+    persist().WriteIniValue(kPortKey, name);
+    link.closePort();
+    // The same port keeps its object: the simulated controller lives in it
+    // and must keep its registers when the list is chosen again.
+    if (!link.port() || link.portName() != name)
+        link.setPort(m_setup.makePort ? m_setup.makePort(name) : nullptr, name);
+    const PortOpenResult opened = link.openPort();
+    if (!opened.ok())
+        setPortProblem(opened.message);
+}
+
+void AppSession::refreshPortList()
+{
+    if (!m_setup.listPorts)
+        return;
+    QList<PortEntry> now = m_setup.listPorts();
+    if (samePorts(now, m_ports))
+        return;
+    m_ports = std::move(now);
+    emit portListChanged();
+}
+
+void AppSession::startPortWatch(std::chrono::milliseconds interval)
+{
+    m_portWatch.start(interval);
+}
+
+void AppSession::setPortProblem(const QString &message)
+{
+    if (message == m_portProblem)
+        return;
+    m_portProblem = message;
+    emit portProblemChanged(message);
+}
