@@ -32,8 +32,8 @@ VendorCodes LoadVendorCodes(const QString &vendorFilePath)
     return {read("calibration_code"), read("advanced_code"), read("custom_vendor_code")};
 }
 
-ServiceModes CheckServiceModes(const QString &calibrationSetting, const QString &advancedSetting,
-                               const VendorCodes &codes)
+ServiceModes CheckServiceModes(
+    const QString &calibrationSetting, const QString &advancedSetting, const VendorCodes &codes)
 {
     ServiceModes modes;
     modes.calibration = unlocks(calibrationSetting, codes.calibration);

@@ -6,8 +6,8 @@
 // beside the program, so a vendor sets its own without a rebuild.
 struct VendorCodes
 {
-    QString calibration;  // unlocks with the "CALIBRATION" setting
-    QString advanced;     // unlocks with the "ADVANCED" setting
+    QString calibration; // unlocks with the "CALIBRATION" setting
+    QString advanced; // unlocks with the "ADVANCED" setting
     QString customVendor; // also compared with "ADVANCED"
 };
 
@@ -34,7 +34,7 @@ struct ServiceModes
     bool customVendor = false;
 
     bool calibrationTab() const { return calibration || advanced; } // tab 4
-    bool diagnosticsTab() const { return advanced; }                // tab 5
+    bool diagnosticsTab() const { return advanced; } // tab 5
     // Tools with Firmware Update and Profile Change.
     bool toolsMenu() const { return calibration || advanced || customVendor; }
     bool dataLogBox() const { return advanced; } // CheckLog, "Log to file"
@@ -44,5 +44,5 @@ struct ServiceModes
 // Exact, case-sensitive comparison of the "CALIBRATION" and "ADVANCED"
 // settings with the codes. An empty code never matches, not even an empty
 // setting.
-ServiceModes CheckServiceModes(const QString &calibrationSetting, const QString &advancedSetting,
-                               const VendorCodes &codes);
+ServiceModes CheckServiceModes(
+    const QString &calibrationSetting, const QString &advancedSetting, const VendorCodes &codes);

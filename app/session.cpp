@@ -22,9 +22,8 @@ const QString kDiagnosticsTitle = QStringLiteral("Diagnostics");
 
 bool samePorts(const QList<PortEntry> &a, const QList<PortEntry> &b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const PortEntry &x, const PortEntry &y) {
-        return x.name == y.name && x.description == y.description;
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+        [](const PortEntry &x, const PortEntry &y) { return x.name == y.name && x.description == y.description; });
 }
 
 } // namespace
@@ -109,8 +108,7 @@ void AppSession::choosePortAtStartUp()
 
 void AppSession::checkServiceModes()
 {
-    const VendorCodes codes =
-        LoadVendorCodes(m_setup.vendorPath.isEmpty() ? VendorFilePath() : m_setup.vendorPath);
+    const VendorCodes codes = LoadVendorCodes(m_setup.vendorPath.isEmpty() ? VendorFilePath() : m_setup.vendorPath);
     m_modes = CheckServiceModes(oPersist->ReadIniValue(kCalibrationKey), oPersist->ReadIniValue(kAdvancedKey), codes);
     nav.setTabVisible(kCalibrationPage, m_modes.calibrationTab());
     nav.setTabVisible(kDiagnosticsPage, m_modes.diagnosticsTab());

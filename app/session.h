@@ -26,11 +26,11 @@ using PortLister = std::function<QList<PortEntry>()>;
 // beside the running program.
 struct SessionSetup
 {
-    QString settingsPath;  // the settings file; empty: Persist's own
-    QString vendorPath;    // the vendor file with the access codes; empty: VendorFilePath()
-    QString languageDir;   // the language catalogues; empty: LangDll's own
-    QLocale locale;        // decides the default language
-    PortFactory makePort;  // a port object for a chosen name
+    QString settingsPath; // the settings file; empty: Persist's own
+    QString vendorPath; // the vendor file with the access codes; empty: VendorFilePath()
+    QString languageDir; // the language catalogues; empty: LangDll's own
+    QLocale locale; // decides the default language
+    PortFactory makePort; // a port object for a chosen name
     // The ports present now, in list order: the system's (BuildPortList),
     // then the simulated controller.
     PortLister listPorts;

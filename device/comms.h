@@ -10,11 +10,11 @@ struct RegisterTables;
 // them to and from its controls.
 struct CommsFields
 {
-    QString address;       // TextAddress
-    int baudIndex = -1;    // Combobaud item; -1 nothing selected
-    int parityIndex = -1;  // ComboParity item
+    QString address; // TextAddress
+    int baudIndex = -1; // Combobaud item; -1 nothing selected
+    int parityIndex = -1; // ComboParity item
     int stopBitsIndex = -1; // ComboStopbits item
-    QString deviceId;      // TextDeviceId
+    QString deviceId; // TextDeviceId
     // TextDeviceId, the "Service Pin" button and the "DeviceId" label are
     // shown only for a controller with BACnet.
     bool deviceIdVisible = false;

@@ -34,8 +34,7 @@ QString ProductName(const RegisterTables &tables);
 // type, serial number, date code, each after its caption from `texts`
 // (2501, 2502, 2500, 2503, 2504). The version is written in `locale`'s
 // number format.
-IdentityLines IdentityDisplay(const RegisterTables &tables, const TextSource &texts,
-                              const QLocale &locale = QLocale());
+IdentityLines IdentityDisplay(const RegisterTables &tables, const TextSource &texts, const QLocale &locale = QLocale());
 
 // The same lines with the built-in English captions and a point as decimal
 // separator, for output that does not depend on the user's language.

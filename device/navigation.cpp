@@ -138,8 +138,8 @@ void Navigation::CommandWriteComms_Click(const CommsFields &frame)
     ReadCommsSettings(frame);
     m_link.tables.copyRecordToTable();
     m_link.loadQueue({commands::MakeWriteR(m_link.tables, regmap::kFieldBus),
-                      commands::MakeWriteR(m_link.tables, regmap::kFieldBusDeviceId), QStringLiteral(":SU#")},
-                     kCommsWriteQueueCount);
+                         commands::MakeWriteR(m_link.tables, regmap::kFieldBusDeviceId), QStringLiteral(":SU#")},
+        kCommsWriteQueueCount);
 }
 
 void Navigation::mainRead()

@@ -13,8 +13,8 @@ class DeviceLink;
 // Entry points of the pages that later parts fill in. Each may be empty.
 struct PageHooks
 {
-    std::function<void()> co2Enter;        // CO2 page selected: start pass-through
-    std::function<void()> co2Leave;        // CO2 page left: stop pass-through
+    std::function<void()> co2Enter; // CO2 page selected: start pass-through
+    std::function<void()> co2Leave; // CO2 page left: stop pass-through
     std::function<void()> calibrationRead; // calibration page selected
     std::function<void()> calibrationFill; // its read ended
     std::function<void()> diagnosticsRead; // diagnostics page selected
@@ -25,17 +25,17 @@ struct PageHooks
 struct PageView
 {
     enum Frame {
-        FrameCO2,      // CO2 sensor page
-        FrameDisplay,  // alarms, display and comms page
+        FrameCO2, // CO2 sensor page
+        FrameDisplay, // alarms, display and comms page
         FrameLiveView, // device page: live view and the identity frame Frame20
-        FrameCal,      // calibration page
-        FrameDiag,     // diagnostics page
+        FrameCal, // calibration page
+        FrameDiag, // diagnostics page
         kFrameCount
     };
     static constexpr int kTabCount = 6; // NavTab1 0..5; 0 has no page
 
-    std::array<bool, kTabCount> tabVisible{};
-    std::array<bool, kFrameCount> frameVisible{};
+    std::array<bool, kTabCount> tabVisible {};
+    std::array<bool, kFrameCount> frameVisible {};
     bool commsFrameVisible = false; // FrameComms, on the device page
 };
 
@@ -77,7 +77,7 @@ public:
     const identity::IdentityLines &identityLines() const { return m_identity; }
 
     int16_t ActiveTab = 0; // 0 until a page is chosen, then 1..5
-    int16_t appid = -1;    // application id of the identified controller
+    int16_t appid = -1; // application id of the identified controller
 
 signals:
     // Tabs, page frames, comms frame visibility or ActiveTab changed.

@@ -6,9 +6,34 @@ namespace regmap {
 namespace {
 
 const std::array<const char *, kFeatureCount> kFeatureCaptions = {
-    "0",   "MODBUS", "BACNET", "CO2", "Buzzer", "Humdity", "R-180", "Triac", "PIR", "WIFI",
-    "RTC", "USA",    "CE",     "13",  "AO1",    "AO2",     "AO3",   "AO4",   "DO1", "DO2",
-    "DI1", "DI2",    "RI1",    "RI2", "AI",     "TVOC",    "26",    "INT NTC",
+    "0",
+    "MODBUS",
+    "BACNET",
+    "CO2",
+    "Buzzer",
+    "Humdity",
+    "R-180",
+    "Triac",
+    "PIR",
+    "WIFI",
+    "RTC",
+    "USA",
+    "CE",
+    "13",
+    "AO1",
+    "AO2",
+    "AO3",
+    "AO4",
+    "DO1",
+    "DO2",
+    "DI1",
+    "DI2",
+    "RI1",
+    "RI2",
+    "AI",
+    "TVOC",
+    "26",
+    "INT NTC",
 };
 
 const std::array<const char *, 4> kKnownApplications = {
@@ -19,8 +44,17 @@ const std::array<const char *, 4> kKnownApplications = {
 };
 
 const std::array<const char *, kSelectableChannels> kChannelCaptions = {
-    "NTC Temp Sensor", "Res1/Lux", "Res2/Pot", "NTC Compensation", "A0 Calib", "A1 Calib",
-    "A2 Calib",        "A3 Calib", "X",        "Y",                "Pressure",
+    "NTC Temp Sensor",
+    "Res1/Lux",
+    "Res2/Pot",
+    "NTC Compensation",
+    "A0 Calib",
+    "A1 Calib",
+    "A2 Calib",
+    "A3 Calib",
+    "X",
+    "Y",
+    "Pressure",
 };
 
 const std::array<const char *, 5> kResetCauses = {
@@ -50,16 +84,19 @@ QString appIdCaption(int id)
 const std::array<QString, 5> &baudCaptions()
 {
     static const std::array<QString, 5> captions = {
-        QStringLiteral("9600"),  QStringLiteral("19200"), QStringLiteral("38400"),
-        QStringLiteral("57600"), QStringLiteral("76800"),
+        QStringLiteral("9600"),
+        QStringLiteral("19200"),
+        QStringLiteral("38400"),
+        QStringLiteral("57600"),
+        QStringLiteral("76800"),
     };
     return captions;
 }
 
 const std::array<QString, 3> &parityCaptions()
 {
-    static const std::array<QString, 3> captions = {QStringLiteral("None"), QStringLiteral("Odd"),
-                                                    QStringLiteral("Even")};
+    static const std::array<QString, 3> captions
+        = {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even")};
     return captions;
 }
 
@@ -93,8 +130,7 @@ void packText(std::span<int32_t> registers, int first, int bytes, const QString 
 
 QString channelCaption(int channel)
 {
-    return channel >= 0 && channel < kSelectableChannels ? QString::fromLatin1(kChannelCaptions[channel])
-                                                         : QString();
+    return channel >= 0 && channel < kSelectableChannels ? QString::fromLatin1(kChannelCaptions[channel]) : QString();
 }
 
 QString resetCauseCaption(int cause)

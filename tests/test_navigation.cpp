@@ -13,12 +13,18 @@ namespace {
 QString englishText(int16_t id)
 {
     switch (id) {
-    case 2500: return QStringLiteral("Product Type:");
-    case 2501: return QStringLiteral("Unique ID:");
-    case 2502: return QStringLiteral("Firmware Version:");
-    case 2503: return QStringLiteral("S/N:");
-    case 2504: return QStringLiteral("Date Code:");
-    case 5028: return QStringLiteral("0 = Auto");
+    case 2500:
+        return QStringLiteral("Product Type:");
+    case 2501:
+        return QStringLiteral("Unique ID:");
+    case 2502:
+        return QStringLiteral("Firmware Version:");
+    case 2503:
+        return QStringLiteral("S/N:");
+    case 2504:
+        return QStringLiteral("Date Code:");
+    case 5028:
+        return QStringLiteral("0 = Auto");
     }
     return QStringLiteral("?");
 }
@@ -29,11 +35,20 @@ QString englishText(int16_t id)
 QHash<QByteArray, QByteArray> identityReplies()
 {
     return {
-        {":R00#", "!R0000000000#"}, {":R01#", "!R010E000010#"}, {":U00#", "!U00ABCDEF01#"},
-        {":U01#", "!U0112345678#"}, {":U02#", "!U0200000000#"}, {":U03#", "!U039ABCDEF0#"},
-        {":U04#", "!U047B000000#"}, {":R02#", "!R02070C1500#"}, {":R21#", "!R21F5020100#"},
-        {":R23#", "!R2339300000#"}, {":R0D#", "!R0D51415635#"}, {":R0E#", "!R0E30000000#"},
-        {":R0F#", "!R0F00000000#"}, {":R03#", "!R0323010041#"},
+        {":R00#", "!R0000000000#"},
+        {":R01#", "!R010E000010#"},
+        {":U00#", "!U00ABCDEF01#"},
+        {":U01#", "!U0112345678#"},
+        {":U02#", "!U0200000000#"},
+        {":U03#", "!U039ABCDEF0#"},
+        {":U04#", "!U047B000000#"},
+        {":R02#", "!R02070C1500#"},
+        {":R21#", "!R21F5020100#"},
+        {":R23#", "!R2339300000#"},
+        {":R0D#", "!R0D51415635#"},
+        {":R0E#", "!R0E30000000#"},
+        {":R0F#", "!R0F00000000#"},
+        {":R03#", "!R0323010041#"},
     };
 }
 
@@ -62,7 +77,7 @@ protected:
 
     DeviceLink link;
     FakePort *fake = nullptr;
-    Navigation nav{link, englishText};
+    Navigation nav {link, englishText};
     CannedReplies controller;
 };
 
@@ -75,8 +90,9 @@ TEST_F(NavigationTest, DevicePageReadsTheIdentityAndFillsThePage)
     EXPECT_TRUE(nav.view().frameVisible[PageView::FrameLiveView]);
     controller.run(link, *fake);
 
-    EXPECT_EQ(written(), QStringList({":R00#", ":R01#", ":U00#", ":U01#", ":U02#", ":U03#", ":U04#", ":R02#",
-                                      ":R21#", ":R23#", ":R01#", ":R0D#", ":R0E#", ":R0F#", ":R03#"}));
+    EXPECT_EQ(written(),
+        QStringList({":R00#", ":R01#", ":U00#", ":U01#", ":U02#", ":U03#", ":U04#", ":R02#", ":R21#", ":R23#", ":R01#",
+            ":R0D#", ":R0E#", ":R0F#", ":R03#"}));
     EXPECT_EQ(link.QueuePos, -1);
     EXPECT_EQ(link.progress.label(), QStringLiteral("100%"));
 
@@ -110,7 +126,10 @@ struct FeatureCase
     int appid;
 };
 
-void PrintTo(const FeatureCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FeatureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DevicePageFeatures : public NavigationTest, public ::testing::WithParamInterface<FeatureCase>
 {
@@ -131,12 +150,11 @@ TEST_P(DevicePageFeatures, ShowWhatTheControllerHas)
     EXPECT_EQ(nav.appid, c.appid);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DevicePageFeatures,
-    ::testing::Values(FeatureCase{"no features, application 0", "!R0100000000#", false, false, false, 0},
-                      FeatureCase{"MODBUS only", "!R0102000030#", false, true, false, 3},
-                      FeatureCase{"BACNET only", "!R0104000020#", false, true, true, 2},
-                      FeatureCase{"CO2 without field bus", "!R01080000F0#", true, false, false, 15}),
+INSTANTIATE_TEST_SUITE_P(Cases, DevicePageFeatures,
+    ::testing::Values(FeatureCase {"no features, application 0", "!R0100000000#", false, false, false, 0},
+        FeatureCase {"MODBUS only", "!R0102000030#", false, true, false, 3},
+        FeatureCase {"BACNET only", "!R0104000020#", false, true, true, 2},
+        FeatureCase {"CO2 without field bus", "!R01080000F0#", true, false, false, 15}),
     [](const auto &info) {
         std::string name = info.param.name;
         for (char &ch : name)
@@ -191,8 +209,7 @@ TEST_F(NavigationTest, ASequenceEndingBeforeAnyPageShowsTabTwoAndFillsTheCommsFr
 TEST_F(NavigationTest, OnlyOnePageFrameIsShownAtATime)
 {
     const std::array<PageView::Frame, 6> frameOfTab = {PageView::kFrameCount, PageView::FrameCO2,
-                                                       PageView::FrameDisplay, PageView::FrameLiveView,
-                                                       PageView::FrameCal, PageView::FrameDiag};
+        PageView::FrameDisplay, PageView::FrameLiveView, PageView::FrameCal, PageView::FrameDiag};
     for (int16_t k : {5, 1, 4, 2, 3}) {
         nav.NavTab1_Click(k);
         for (int f = 0; f < PageView::kFrameCount; ++f)
@@ -222,9 +239,15 @@ TEST_F(NavigationTest, CalibrationAndDiagnosticsPagesRunTheirOwnReadAndFill)
 {
     int calReads = 0, calFills = 0, diagReads = 0, diagFills = 0;
     PageHooks hooks;
-    hooks.calibrationRead = [&] { ++calReads; link.loadQueue({QStringLiteral(":R10#")}, 1); };
+    hooks.calibrationRead = [&] {
+        ++calReads;
+        link.loadQueue({QStringLiteral(":R10#")}, 1);
+    };
     hooks.calibrationFill = [&] { ++calFills; };
-    hooks.diagnosticsRead = [&] { ++diagReads; link.loadQueue({QStringLiteral(":R18#")}, 1); };
+    hooks.diagnosticsRead = [&] {
+        ++diagReads;
+        link.loadQueue({QStringLiteral(":R18#")}, 1);
+    };
     hooks.diagnosticsFill = [&] { ++diagFills; };
     nav.setHooks(hooks);
     controller.replies[":R10#"] = "!R1000000000#";
@@ -234,7 +257,7 @@ TEST_F(NavigationTest, CalibrationAndDiagnosticsPagesRunTheirOwnReadAndFill)
     controller.run(link, *fake);
     nav.NavTab1_Click(5);
     controller.run(link, *fake);
-    EXPECT_EQ((std::array{calReads, calFills, diagReads, diagFills}), (std::array{1, 1, 1, 1}));
+    EXPECT_EQ((std::array {calReads, calFills, diagReads, diagFills}), (std::array {1, 1, 1, 1}));
 }
 
 // --- abandoning a sequence ---------------------------------------------------
@@ -283,7 +306,10 @@ struct CommsCase
     const char *write23;
 };
 
-void PrintTo(const CommsCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const CommsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class CommsWrite : public NavigationTest, public ::testing::WithParamInterface<CommsCase>
 {
@@ -315,32 +341,27 @@ TEST_P(CommsWrite, QueuesTheTwoRegistersAndApply)
     EXPECT_EQ(written(), QStringList({QString::fromLatin1(c.write21)}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CommsWrite,
-    ::testing::Values(
-        CommsCase{"address 246", "246", 2, "12345", true, ":W21F6020100#", ":W2339300000#"},
-        CommsCase{"address 247 is the highest", "247", 2, "12345", true, ":W21F7020100#", ":W2339300000#"},
-        CommsCase{"address 0", "0", 2, "12345", true, ":W2100020100#", ":W2339300000#"},
-        CommsCase{"address 248 is refused", "248", 2, "12345", true, ":W210A020100#", ":W2339300000#"},
-        CommsCase{"address -1 is refused", "-1", 2, "12345", true, ":W210A020100#", ":W2339300000#"},
-        CommsCase{"247.5 rounds to 248 and is refused", "247.5", 2, "12345", true, ":W210A020100#",
-                  ":W2339300000#"},
-        CommsCase{"246.5 rounds to even 246", "246.5", 2, "12345", true, ":W21F6020100#", ":W2339300000#"},
-        CommsCase{"245.5 rounds to even 246", "245.5", 2, "12345", true, ":W21F6020100#", ":W2339300000#"},
-        CommsCase{"an address that is not a number", "abc", 2, "12345", true, ":W210A020100#", ":W2339300000#"},
-        CommsCase{"an empty address", "", 2, "12345", true, ":W210A020100#", ":W2339300000#"},
-        CommsCase{"another baud rate", "10", 4, "12345", true, ":W210A040100#", ":W2339300000#"},
-        CommsCase{"no baud rate selected keeps the old one", "10", -1, "12345", true, ":W210A020100#",
-                  ":W2339300000#"},
-        CommsCase{"device id 4194303 is accepted", "10", 2, "4194303", true, ":W210A020100#", ":W23FFFF3F00#"},
-        CommsCase{"device id 4194304 is refused", "10", 2, "4194304", true, ":W210A020100#", ":W2339300000#"},
-        CommsCase{"device id -1 is refused", "10", 2, "-1", true, ":W210A020100#", ":W2339300000#"},
-        CommsCase{"device id 0", "10", 2, "0", true, ":W210A020100#", ":W2300000000#"},
-        CommsCase{"the auto text keeps the device id", "10", 2, "0 = Auto", true, ":W210A020100#",
-                  ":W2339300000#"},
-        CommsCase{"device id 100.5 rounds to even 100", "10", 2, "100.5", true, ":W210A020100#", ":W2364000000#"},
-        CommsCase{"without BACNET register 23 is untouched", "10", 2, "77", false, ":W210A020100#",
-                  ":W2339300000#"}),
+INSTANTIATE_TEST_SUITE_P(Cases, CommsWrite,
+    ::testing::Values(CommsCase {"address 246", "246", 2, "12345", true, ":W21F6020100#", ":W2339300000#"},
+        CommsCase {"address 247 is the highest", "247", 2, "12345", true, ":W21F7020100#", ":W2339300000#"},
+        CommsCase {"address 0", "0", 2, "12345", true, ":W2100020100#", ":W2339300000#"},
+        CommsCase {"address 248 is refused", "248", 2, "12345", true, ":W210A020100#", ":W2339300000#"},
+        CommsCase {"address -1 is refused", "-1", 2, "12345", true, ":W210A020100#", ":W2339300000#"},
+        CommsCase {"247.5 rounds to 248 and is refused", "247.5", 2, "12345", true, ":W210A020100#", ":W2339300000#"},
+        CommsCase {"246.5 rounds to even 246", "246.5", 2, "12345", true, ":W21F6020100#", ":W2339300000#"},
+        CommsCase {"245.5 rounds to even 246", "245.5", 2, "12345", true, ":W21F6020100#", ":W2339300000#"},
+        CommsCase {"an address that is not a number", "abc", 2, "12345", true, ":W210A020100#", ":W2339300000#"},
+        CommsCase {"an empty address", "", 2, "12345", true, ":W210A020100#", ":W2339300000#"},
+        CommsCase {"another baud rate", "10", 4, "12345", true, ":W210A040100#", ":W2339300000#"},
+        CommsCase {
+            "no baud rate selected keeps the old one", "10", -1, "12345", true, ":W210A020100#", ":W2339300000#"},
+        CommsCase {"device id 4194303 is accepted", "10", 2, "4194303", true, ":W210A020100#", ":W23FFFF3F00#"},
+        CommsCase {"device id 4194304 is refused", "10", 2, "4194304", true, ":W210A020100#", ":W2339300000#"},
+        CommsCase {"device id -1 is refused", "10", 2, "-1", true, ":W210A020100#", ":W2339300000#"},
+        CommsCase {"device id 0", "10", 2, "0", true, ":W210A020100#", ":W2300000000#"},
+        CommsCase {"the auto text keeps the device id", "10", 2, "0 = Auto", true, ":W210A020100#", ":W2339300000#"},
+        CommsCase {"device id 100.5 rounds to even 100", "10", 2, "100.5", true, ":W210A020100#", ":W2364000000#"},
+        CommsCase {"without BACNET register 23 is untouched", "10", 2, "77", false, ":W210A020100#", ":W2339300000#"}),
     [](const auto &info) {
         std::string name = info.param.name;
         for (char &ch : name)
@@ -353,7 +374,7 @@ TEST_F(NavigationTest, CommsWriteRunsToTheApplyCommand)
 {
     controller.replies = {{":W2100000000#", "!W2100000000#"}, {":W2300000000#", "!W2300000000#"}, {":SU#", "!SU#"}};
     link.tables.RRecord[0x01] = 0x10000004;
-    CommsFields frame{QStringLiteral("0"), 0, 0, 0, QStringLiteral("0"), true};
+    CommsFields frame {QStringLiteral("0"), 0, 0, 0, QStringLiteral("0"), true};
     nav.CommandWriteComms_Click(frame);
     controller.run(link, *fake);
     EXPECT_EQ(written(), QStringList({":W2100000000#", ":W2300000000#", ":SU#"}));
@@ -374,7 +395,7 @@ TEST_F(NavigationTest, AnUnknownListItemSurvivesShowAndWrite)
 TEST_F(NavigationTest, MainWritePutsTheCommsFrameIntoTheTableFirst)
 {
     link.tables.RRecord[0x21] = 0x0001020A;
-    CommsFields frame{QStringLiteral("200"), 3, 2, 1, QString(), false};
+    CommsFields frame {QStringLiteral("200"), 3, 2, 1, QString(), false};
     nav.mainWrite(frame);
     EXPECT_EQ(link.tables.RTable[0x21], 0x010203C8);
     EXPECT_EQ(link.CmdQueue[0].left(4), QStringLiteral(":W22")) << "device type 0 starts at register 22";

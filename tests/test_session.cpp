@@ -59,7 +59,8 @@ protected:
                 return std::make_unique<SimulatedPort>();
             auto port = std::make_unique<FakePort>();
             if (name == QLatin1String("ttyBUSY"))
-                port->refuseOpen = {PortOpenError::Busy, QStringLiteral("Serial port ttyBUSY is in use by another program.")};
+                port->refuseOpen
+                    = {PortOpenError::Busy, QStringLiteral("Serial port ttyBUSY is in use by another program.")};
             fakes[name] = port.get();
             return port;
         };
@@ -76,10 +77,9 @@ protected:
 
     QTemporaryDir dir;
     QString vendorPath = QStringLiteral(KALVENOR_BIN_DIR "/kalvenor-vendor.ini");
-    QLocale locale{QLocale::English, QLocale::UnitedKingdom};
+    QLocale locale {QLocale::English, QLocale::UnitedKingdom};
     QList<PortEntry> ports = {{QStringLiteral("ttyUSB0"), QStringLiteral("FTDI FT232R USB UART")},
-                              {QStringLiteral("ttyUSB1"), QString()},
-                              {QString::fromLatin1(kSimulatorPortName), QString()}};
+        {QStringLiteral("ttyUSB1"), QString()}, {QString::fromLatin1(kSimulatorPortName), QString()}};
     std::map<QString, int> made;
     std::map<QString, FakePort *> fakes;
     std::unique_ptr<AppSession> session;
@@ -122,10 +122,13 @@ struct PortCase
     const char *name;
     const char *settings; // file contents before the start
     const char *selected;
-    const char *stored;   // "PORT" afterwards
+    const char *stored; // "PORT" afterwards
 };
 
-void PrintTo(const PortCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const PortCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class StartUpPort : public SessionTest, public ::testing::WithParamInterface<PortCase>
 {
@@ -147,15 +150,13 @@ TEST_P(StartUpPort, SelectsAndRemembersThePort)
     EXPECT_EQ(port->written, QList<QByteArray>({":R00#"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StartUpPort,
-    ::testing::Values(PortCase{"no PORT key takes the first entry", "[default]\r\nLANG_DLL=\r\n", "ttyUSB0", "ttyUSB0"},
-                      PortCase{"an empty PORT takes the first entry", "[default]\r\nPORT=\r\n", "ttyUSB0", "ttyUSB0"},
-                      PortCase{"a listed PORT is selected", "[default]\r\nPORT=ttyUSB1\r\n", "ttyUSB1", "ttyUSB1"},
-                      PortCase{"an absent PORT is replaced by the first entry", "[default]\r\nPORT=COM7\r\n", "ttyUSB0",
-                               "ttyUSB0"},
-                      PortCase{"the port name is compared case-sensitively", "[default]\r\nPORT=TTYUSB1\r\n", "ttyUSB0",
-                               "ttyUSB0"}),
+INSTANTIATE_TEST_SUITE_P(Cases, StartUpPort,
+    ::testing::Values(
+        PortCase {"no PORT key takes the first entry", "[default]\r\nLANG_DLL=\r\n", "ttyUSB0", "ttyUSB0"},
+        PortCase {"an empty PORT takes the first entry", "[default]\r\nPORT=\r\n", "ttyUSB0", "ttyUSB0"},
+        PortCase {"a listed PORT is selected", "[default]\r\nPORT=ttyUSB1\r\n", "ttyUSB1", "ttyUSB1"},
+        PortCase {"an absent PORT is replaced by the first entry", "[default]\r\nPORT=COM7\r\n", "ttyUSB0", "ttyUSB0"},
+        PortCase {"the port name is compared case-sensitively", "[default]\r\nPORT=TTYUSB1\r\n", "ttyUSB0", "ttyUSB0"}),
     [](const auto &info) { return caseName(info.param.name); });
 
 TEST_F(SessionTest, WithNoPortsTheLinkStaysClosed)
@@ -191,7 +192,7 @@ TEST_F(SessionTest, ATypedPathIsOpenedAsItStands)
     s.selectPort(QStringLiteral("/dev/serial/by-id/usb-FTDI_A50285BI-if00-port0"));
     EXPECT_EQ(s.selectedPort(), -1) << "not a list entry";
     EXPECT_EQ(fakes[QStringLiteral("/dev/serial/by-id/usb-FTDI_A50285BI-if00-port0")]->openedName,
-              QStringLiteral("/dev/serial/by-id/usb-FTDI_A50285BI-if00-port0"));
+        QStringLiteral("/dev/serial/by-id/usb-FTDI_A50285BI-if00-port0"));
     EXPECT_EQ(setting(QStringLiteral("PORT")), QStringLiteral("/dev/serial/by-id/usb-FTDI_A50285BI-if00-port0"));
 }
 
@@ -248,7 +249,10 @@ struct ModeCase
     int width;
 };
 
-void PrintTo(const ModeCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ModeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ServiceModeTest : public SessionTest, public ::testing::WithParamInterface<ModeCase>
 {
@@ -257,8 +261,9 @@ class ServiceModeTest : public SessionTest, public ::testing::WithParamInterface
 TEST_P(ServiceModeTest, ShowsTheUnlockedTabsMenusAndWidth)
 {
     const ModeCase &c = GetParam();
-    writeFile(settingsPath(), QByteArray("[default]\r\nPORT=ttyUSB0\r\nLANG_DLL=\r\nCALIBRATION=") + c.calibration
-                                  + "\r\nADVANCED=" + c.advanced + "\r\n");
+    writeFile(settingsPath(),
+        QByteArray("[default]\r\nPORT=ttyUSB0\r\nLANG_DLL=\r\nCALIBRATION=") + c.calibration
+            + "\r\nADVANCED=" + c.advanced + "\r\n");
     AppSession &s = start();
     const PageView &view = s.nav.view();
     EXPECT_EQ(view.tabVisible[4], c.calibrationTab);
@@ -275,20 +280,18 @@ TEST_P(ServiceModeTest, ShowsTheUnlockedTabsMenusAndWidth)
     EXPECT_FALSE(view.commsFrameVisible);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ServiceModeTest,
-    ::testing::Values(
-        ModeCase{"no codes", "", "", false, false, false, false, 789},
-        ModeCase{"calibration code", "morvelquaint", "", true, false, true, false, 789},
-        ModeCase{"calibration code in upper case", "MORVELQUAINT", "", false, false, false, false, 789},
-        ModeCase{"calibration code with a trailing space", "morvelquaint ", "", false, false, false, false, 789},
-        ModeCase{"advanced code", "", "tiberflauns", true, true, true, true, 941},
-        ModeCase{"advanced code in upper case", "", "Tiberflauns", false, false, false, false, 789},
-        ModeCase{"advanced code under CALIBRATION", "tiberflauns", "", false, false, false, false, 789},
-        ModeCase{"custom vendor code", "", "glomvirek", false, false, true, false, 789},
-        ModeCase{"custom vendor code under CALIBRATION", "glomvirek", "", false, false, false, false, 789},
-        ModeCase{"calibration and advanced codes", "morvelquaint", "tiberflauns", true, true, true, true, 941},
-        ModeCase{"calibration and custom vendor codes", "morvelquaint", "glomvirek", true, false, true, false, 789}),
+INSTANTIATE_TEST_SUITE_P(Cases, ServiceModeTest,
+    ::testing::Values(ModeCase {"no codes", "", "", false, false, false, false, 789},
+        ModeCase {"calibration code", "morvelquaint", "", true, false, true, false, 789},
+        ModeCase {"calibration code in upper case", "MORVELQUAINT", "", false, false, false, false, 789},
+        ModeCase {"calibration code with a trailing space", "morvelquaint ", "", false, false, false, false, 789},
+        ModeCase {"advanced code", "", "tiberflauns", true, true, true, true, 941},
+        ModeCase {"advanced code in upper case", "", "Tiberflauns", false, false, false, false, 789},
+        ModeCase {"advanced code under CALIBRATION", "tiberflauns", "", false, false, false, false, 789},
+        ModeCase {"custom vendor code", "", "glomvirek", false, false, true, false, 789},
+        ModeCase {"custom vendor code under CALIBRATION", "glomvirek", "", false, false, false, false, 789},
+        ModeCase {"calibration and advanced codes", "morvelquaint", "tiberflauns", true, true, true, true, 941},
+        ModeCase {"calibration and custom vendor codes", "morvelquaint", "glomvirek", true, false, true, false, 789}),
     [](const auto &info) { return caseName(info.param.name); });
 
 TEST_F(SessionTest, WithoutTheVendorFileNothingUnlocks)
@@ -315,7 +318,7 @@ TEST_F(SessionTest, AVendorFileSetsItsOwnCodes)
 
 TEST(ServiceModes, EmptyCodesNeverMatch)
 {
-    const ServiceModes modes = CheckServiceModes(QString(), QString(), VendorCodes{});
+    const ServiceModes modes = CheckServiceModes(QString(), QString(), VendorCodes {});
     EXPECT_FALSE(modes.calibration || modes.advanced || modes.customVendor);
 }
 
@@ -327,7 +330,7 @@ protected:
     void SetUp() override
     {
         writeFile(dir.filePath(QStringLiteral("RedezaZida_de.lang")),
-                  "101\tTouchscreen-Konfigurationsprogramm\r\n117\tGer\xC3\xA4t\r\n");
+            "101\tTouchscreen-Konfigurationsprogramm\r\n117\tGer\xC3\xA4t\r\n");
     }
 };
 
