@@ -1,7 +1,5 @@
 #include "device/registermap.h"
 
-#include <algorithm>
-
 namespace regmap {
 namespace {
 

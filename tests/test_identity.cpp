@@ -205,3 +205,18 @@ TEST(IdentityDisplay, ProductNameLosesSurroundingSpacesOnly)
     tables.RTable[0x0E] = 0x20093556; // "V5", a tab, a space
     EXPECT_EQ(identity::ProductName(tables), QStringLiteral("QAV5\t"));
 }
+
+// --- register 01 fields -------------------------------------------------------
+
+TEST(RegisterMap, ApplicationIdIsTheTopFourBitsOfRegister01)
+{
+    EXPECT_EQ(regmap::appId(0x10000006), 1);
+    EXPECT_EQ(regmap::appId(int32_t(0xF8000000)), 15) << "15 has no product but is still an id";
+    EXPECT_TRUE(regmap::hasFeature(0x10000006, regmap::Bacnet));
+    EXPECT_FALSE(regmap::hasFeature(0x10000006, regmap::Co2));
+    EXPECT_TRUE(regmap::hasFeature(int32_t(0xF8000000), regmap::IntNtc));
+    EXPECT_EQ(regmap::appIdCaption(3), QStringLiteral("3: QAB653/QAV51"));
+    EXPECT_EQ(regmap::appIdCaption(4), QStringLiteral("4:"));
+    EXPECT_EQ(regmap::appIdCaption(15), QStringLiteral("15:"));
+    EXPECT_EQ(regmap::featureCaption(5), QStringLiteral("Humdity"));
+}
