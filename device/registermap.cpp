@@ -1,5 +1,4 @@
 #include "device/registermap.h"
-
 namespace regmap {
 namespace {
 
