@@ -1,4 +1,5 @@
 #include "device/registermap.h"
+
 namespace regmap {
 namespace {
 
