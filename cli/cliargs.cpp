@@ -1,0 +1,150 @@
+#include "cli/cliargs.h"
+
+#include "link/devicelink.h"
+
+#include <array>
+
+namespace {
+
+struct CommandSpec
+{
+    const char *name;
+    int minOperands;
+    int maxOperands;
+    const char *operandNames; // for the usage line
+};
+
+// The queue holds 260 commands and its end mark.
+constexpr int kMaxSendCommands = DeviceLink::kLastQueueIndex;
+
+constexpr std::array kCommands{
+    CommandSpec{"ports", 0, 0, ""},
+    CommandSpec{"send", 1, kMaxSendCommands, " CMD..."},
+    CommandSpec{"read-all", 0, 0, ""},
+    CommandSpec{"read-flash", 0, 0, ""},
+    CommandSpec{"identify", 0, 0, ""},
+    CommandSpec{"save", 1, 1, " FILE [--all-nonvol]"},
+    CommandSpec{"load", 1, 1, " FILE [--dry-run]"},
+};
+
+const CommandSpec *findCommand(const QString &name)
+{
+    for (const CommandSpec &spec : kCommands) {
+        if (name == QLatin1String(spec.name))
+            return &spec;
+    }
+    return nullptr;
+}
+
+QString usageOf(const CommandSpec &spec)
+{
+    return QStringLiteral("usage: kalvenor-cli [--port PORT] [--log FILE] %1%2")
+        .arg(QLatin1String(spec.name), QLatin1String(spec.operandNames));
+}
+
+// "--port X" or "--port=X"; advances i past the value.
+bool takeValue(const QStringList &arguments, int &i, const QString &option, QString &value, QString &error)
+{
+    const QString &arg = arguments[i];
+    if (arg.startsWith(option + QLatin1Char('='))) {
+        value = arg.mid(option.size() + 1);
+    } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+    } else {
+        error = QStringLiteral("%1 needs a value").arg(option);
+        return false;
+    }
+    if (value.isEmpty()) {
+        error = QStringLiteral("%1 needs a value").arg(option);
+        return false;
+    }
+    return true;
+}
+
+bool isOptionNamed(const QString &arg, const QString &option)
+{
+    return arg == option || arg.startsWith(option + QLatin1Char('='));
+}
+
+QString checkOperands(const CliArgs &args, const CommandSpec &spec)
+{
+    const int n = int(args.operands.size());
+    if (n < spec.minOperands || n > spec.maxOperands) {
+        if (args.command == QLatin1String("send") && n > spec.maxOperands)
+            return QStringLiteral("send takes at most %1 commands (the queue's size); %2 given").arg(spec.maxOperands).arg(n);
+        return usageOf(spec);
+    }
+    if (args.allNonvol && args.command != QLatin1String("save"))
+        return QStringLiteral("--all-nonvol is an option of save only");
+    if (args.dryRun && args.command != QLatin1String("load"))
+        return QStringLiteral("--dry-run is an option of load only");
+    if (args.command == QLatin1String("send")) {
+        for (const QString &command : args.operands) {
+            const QString problem = checkCommandText(command);
+            if (!problem.isEmpty())
+                return problem;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+QString checkCommandText(const QString &command)
+{
+    const auto bad = [&command](const char *why) {
+        return QStringLiteral("'%1' is not a controller command: %2 (for example :R01#)").arg(command, QLatin1String(why));
+    };
+    if (command.size() < 3 || !command.startsWith(QLatin1Char(':')) || !command.endsWith(QLatin1Char('#')))
+        return bad("it begins with ':' and ends with '#'");
+    for (qsizetype i = 0; i < command.size(); ++i) {
+        const char16_t c = command[i].unicode();
+        if (c < 0x21 || c > 0x7E)
+            return bad("only printable ASCII characters travel on the line");
+        if (c == u'#' && i != command.size() - 1)
+            return bad("'#' ends a command, so it comes last and only once");
+    }
+    return {};
+}
+
+CliParse parseCliArgs(const QStringList &arguments)
+{
+    CliParse result;
+    CliArgs &args = result.args;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments[i];
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            args.help = true;
+            return result;
+        }
+        if (isOptionNamed(arg, QStringLiteral("--port"))) {
+            if (!takeValue(arguments, i, QStringLiteral("--port"), args.port, result.error))
+                return result;
+        } else if (isOptionNamed(arg, QStringLiteral("--log"))) {
+            if (!takeValue(arguments, i, QStringLiteral("--log"), args.logFile, result.error))
+                return result;
+        } else if (arg == QLatin1String("--all-nonvol")) {
+            args.allNonvol = true;
+        } else if (arg == QLatin1String("--dry-run")) {
+            args.dryRun = true;
+        } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
+            result.error = QStringLiteral("unknown option %1 (see kalvenor-cli --help)").arg(arg);
+            return result;
+        } else if (args.command.isEmpty()) {
+            args.command = arg;
+        } else {
+            args.operands.append(arg);
+        }
+    }
+    if (args.command.isEmpty()) {
+        result.error = QStringLiteral("no command given (see kalvenor-cli --help)");
+        return result;
+    }
+    const CommandSpec *spec = findCommand(args.command);
+    if (!spec) {
+        result.error = QStringLiteral("unknown command %1 (see kalvenor-cli --help)").arg(args.command);
+        return result;
+    }
+    result.error = checkOperands(args, *spec);
+    return result;
+}

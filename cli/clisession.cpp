@@ -1,0 +1,162 @@
+#include "cli/clisession.h"
+
+#include "cli/console.h"
+#include "cli/exitcode.h"
+#include "sim/portfactory.h"
+
+namespace {
+
+const QString kTxPrefix = QStringLiteral("[Tx] ");
+const QString kRxPrefix = QStringLiteral("[Rx] ");
+
+// Long lists of unanswered commands are cut; the count says how many.
+constexpr int kListedAtMost = 16;
+
+QString listOf(const QStringList &items)
+{
+    if (items.size() <= kListedAtMost)
+        return items.join(QStringLiteral(", "));
+    return items.mid(0, kListedAtMost).join(QStringLiteral(", ")) + QStringLiteral(", ...");
+}
+
+} // namespace
+
+QString lastLogLine(const QString &logText)
+{
+    QStringView text(logText);
+    if (text.endsWith(u"\r\n"))
+        text.chop(2);
+    const qsizetype start = text.lastIndexOf(u"\r\n");
+    return (start < 0 ? text : text.sliced(start + 2)).toString();
+}
+
+CliSession::CliSession(QObject *parent)
+    : QObject(parent)
+    , m_progress(console::stderrIsTerminal())
+{
+    connect(&m_link.log, &MessageLog::textChanged, this, [this](const QString &text) { onLogLine(lastLogLine(text)); });
+    connect(&m_link, &DeviceLink::progressChanged, this, [this] {
+        if (m_current)
+            m_progress.show(m_activity, m_link.progress.label());
+    });
+    connect(&m_link, &DeviceLink::replyDecoded, this, [this](const ReplyEffect &effect) {
+        if (m_current)
+            m_current->decoded.push_back(effect);
+    });
+    connect(&m_link.log, &MessageLog::fileError, this, [](const QString &message) { console::err(message); });
+    connect(&m_link, &DeviceLink::portProblem, this, [this](const QString &message) {
+        if (!m_current || m_current->connectionLost)
+            return;
+        m_current->connectionLost = true;
+        m_current->lostReason = message;
+    });
+}
+
+int CliSession::open(const QString &portName, const QString &logFile)
+{
+    if (!logFile.isEmpty()) {
+        const QString error = m_link.log.openTrafficLog(logFile);
+        if (!error.isEmpty()) {
+            console::err(error);
+            return kExitUsage;
+        }
+        m_link.log.setLogComs(true);
+    }
+    m_link.setPort(createPort(portName), portName);
+    const PortOpenResult opened = m_link.openPort();
+    if (!opened.ok()) {
+        console::err(QStringLiteral("cannot open port %1: %2").arg(portName, opened.message));
+        return kExitPortFailed;
+    }
+    m_link.startTimer();
+    return kExitOk;
+}
+
+SequenceResult CliSession::run(const std::function<void(DeviceLink &)> &start, const QString &activity)
+{
+    SequenceResult result;
+    m_current = &result;
+    m_activity = activity;
+    m_timeoutsInRow = 0;
+
+    QEventLoop loop;
+    m_loop = &loop;
+    const auto ended = [&] {
+        if (!m_link.isRunning())
+            loop.quit();
+    };
+    const QMetaObject::Connection done = connect(&m_link, &DeviceLink::PageComplete, &loop, ended);
+    const QMetaObject::Connection failed = connect(&m_link, &DeviceLink::sequenceFailed, &loop, ended);
+
+    start(m_link);
+    // A sequence can end inside start(): a port that fails on the first write.
+    if (m_link.isRunning())
+        loop.exec();
+
+    disconnect(done);
+    disconnect(failed);
+    m_loop = nullptr;
+    result.normalEnd = !result.gaveUp && !result.connectionLost && m_link.QueuePos == DeviceLink::kIdle;
+    if (result.gaveUp && m_link.isRunning()) {
+        for (int i = m_link.QueuePos + 1; i <= DeviceLink::kLastQueueIndex && !m_link.CmdQueue[i].isEmpty(); ++i)
+            result.notSent.append(m_link.CmdQueue[i]);
+        m_link.abandonSequence();
+    }
+    m_progress.clear();
+    m_current = nullptr;
+    return result;
+}
+
+void CliSession::onLogLine(const QString &line)
+{
+    if (m_echo)
+        m_echo(line);
+    if (!m_current)
+        return;
+    // One command is outstanding at a time, so a reply answers the command
+    // sent last; that is how the queue itself sees it.
+    if (line.startsWith(kTxPrefix)) {
+        const bool previousTimedOut = !m_current->sent.empty() && !m_current->sent.back().answered;
+        m_timeoutsInRow = previousTimedOut ? m_timeoutsInRow + 1 : 0;
+        m_current->sent.push_back({line.mid(kTxPrefix.size()), false});
+        // The queue is inside its time-out step here; it is left first, and
+        // the sequence dropped once the event loop is back.
+        if (m_timeoutsInRow >= kGiveUpAfterTimeouts && !m_current->gaveUp && m_loop) {
+            m_current->gaveUp = true;
+            QMetaObject::invokeMethod(m_loop, &QEventLoop::quit, Qt::QueuedConnection);
+        }
+    }
+    else if (line.startsWith(kRxPrefix) && !m_current->sent.empty())
+        m_current->sent.back().answered = true;
+}
+
+int CliSession::reportIncomplete(const SequenceResult &result)
+{
+    if (result.connectionLost) {
+        console::err(QStringLiteral("connection lost: %1").arg(result.lostReason));
+        return kExitNoAnswer;
+    }
+    const QStringList missing = result.unanswered();
+    if (result.complete())
+        return kExitOk;
+    if (!result.anyAnswered()) {
+        console::err(QStringLiteral("the controller did not answer (is it connected, powered and on this port?)"));
+        return kExitNoAnswer;
+    }
+    if (result.gaveUp) {
+        auto firstSilent = result.sent.end();
+        while (firstSilent != result.sent.begin() && !(firstSilent - 1)->answered)
+            --firstSilent;
+        console::err(QStringLiteral("the controller stopped answering from %1 on (%2 commands without a reply); "
+                                    "the last %3 commands were not sent")
+                         .arg(firstSilent == result.sent.end() ? QString() : firstSilent->command)
+                         .arg(result.sent.end() - firstSilent)
+                         .arg(result.notSent.size()));
+        return kExitNoAnswer;
+    }
+    console::err(QStringLiteral("the controller did not answer %1 of %2 commands: %3")
+                     .arg(missing.size())
+                     .arg(result.sent.size())
+                     .arg(listOf(missing)));
+    return kExitNoAnswer;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class CliSession;
+
+// One function per command of kalvenor-cli; each returns the exit code and
+// has said on standard error whatever went wrong.
+
+int runPorts();
+int runSend(CliSession &session, const QStringList &commands);
+
+enum class RegisterSet { Ram, Flash }; // read-all: R, read-flash: N
+int runReadTable(CliSession &session, RegisterSet set);
+
+int runIdentify(CliSession &session);
+int runSave(CliSession &session, const QString &path, bool allNonvol);
+int runLoad(CliSession &session, const QString &path, bool dryRun);

@@ -1,0 +1,81 @@
+#include "cli/commands.h"
+
+#include "app/stringtable.h"
+#include "cli/clisession.h"
+#include "cli/console.h"
+#include "cli/exitcode.h"
+#include "cli/registerlist.h"
+#include "device/bulkroutines.h"
+#include "files/configload.h"
+#include "link/codec.h"
+#include "link/commands.h"
+
+namespace {
+
+constexpr int16_t kFileMismatchText = 10005;
+constexpr int16_t kUploadErrorText = 7022;
+
+// The identity a file must match: registers 00 and 01. A dry run compares
+// every register, so it reads them all.
+SequenceResult readController(CliSession &session, bool everything)
+{
+    if (everything)
+        return session.run(ReadAllRam, QStringLiteral("reading"));
+    const QStringList identity{commands::MakeReadR(0), commands::MakeReadR(1)};
+    return session.run([&identity](DeviceLink &link) { link.loadQueue(identity, int(identity.size())); },
+                       QStringLiteral("reading"));
+}
+
+int reportRefused(const ConfigFile &file, const QString &path)
+{
+    console::err(stringtable::BuiltInText(file.error == ConfigFile::Error::IdentityMismatch ? kFileMismatchText
+                                                                                          : kUploadErrorText));
+    // The window's message names no line; here the user can act on one.
+    if (!file.detail.isEmpty())
+        console::err(QStringLiteral("%1: %2").arg(path, file.detail));
+    return kExitUsage;
+}
+
+void printChanges(const QList<RegisterChange> &changes)
+{
+    for (const RegisterChange &change : changes) {
+        QString line = QStringLiteral("%1 %2 %3")
+                           .arg(change.index)
+                           .arg(codec::HexLong(change.current), codec::HexLong(change.fromFile));
+        if (!change.written)
+            line += QStringLiteral(" (not written: identity or read-only register)");
+        console::out(line);
+    }
+}
+
+} // namespace
+
+int runLoad(CliSession &session, const QString &path, bool dryRun)
+{
+    const SequenceResult read = readController(session, dryRun);
+    const QList<int> missing = read.notRefreshed(QLatin1Char('R'), dryRun ? kRegisterCount : 2);
+    if (read.connectionLost || !missing.isEmpty()) {
+        if (CliSession::reportIncomplete(read) == kExitOk)
+            console::err(QStringLiteral("no value came back for registers %1").arg(registerList(missing)));
+        console::err(QStringLiteral("nothing was written"));
+        return kExitNoAnswer;
+    }
+
+    // The whole file is checked before anything changes, so a refused file
+    // leaves the tables and the controller as they were.
+    const ConfigFile checked = loadConfigFile(path, session.link().tables);
+    if (!checked.ok())
+        return reportRefused(checked, path);
+    if (dryRun) {
+        printChanges(::dryRun(checked, session.link().tables));
+        return kExitOk;
+    }
+
+    ConfigFile loaded;
+    const SequenceResult written = session.run(
+        [&](DeviceLink &link) { loaded = loadConfigurationFile(link, path); }, QStringLiteral("load"));
+    // The file changed on disk between the check and the load.
+    if (!loaded.ok())
+        return reportRefused(loaded, path);
+    return CliSession::reportIncomplete(written);
+}

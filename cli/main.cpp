@@ -1,0 +1,63 @@
+#include "cli/cliargs.h"
+#include "cli/clisession.h"
+#include "cli/commands.h"
+#include "cli/console.h"
+#include "cli/exitcode.h"
+#include "cli/helptext.h"
+#include "cli/portchoice.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+int runCommand(const CliArgs &args)
+{
+    if (args.command == QLatin1String("ports"))
+        return runPorts();
+
+    QString port = args.port;
+    if (port.isEmpty())
+        port = portFromSettings();
+    if (port.isEmpty()) {
+        console::err(QStringLiteral("no port given and the window has not stored one: use --port PORT "
+                                    "(kalvenor-cli ports lists them)"));
+        return kExitUsage;
+    }
+
+    CliSession session;
+    const int opened = session.open(port, args.logFile);
+    if (opened != kExitOk)
+        return opened;
+
+    if (args.command == QLatin1String("send"))
+        return runSend(session, args.operands);
+    if (args.command == QLatin1String("read-all"))
+        return runReadTable(session, RegisterSet::Ram);
+    if (args.command == QLatin1String("read-flash"))
+        return runReadTable(session, RegisterSet::Flash);
+    if (args.command == QLatin1String("identify"))
+        return runIdentify(session);
+    if (args.command == QLatin1String("save"))
+        return runSave(session, args.operands.first(), args.allNonvol);
+    return runLoad(session, args.operands.first(), args.dryRun);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const CliParse parsed = parseCliArgs(app.arguments().mid(1));
+    if (parsed.args.help) {
+        std::fputs(helpText().toLocal8Bit().constData(), stdout);
+        return kExitOk;
+    }
+    if (!parsed.ok()) {
+        console::err(parsed.error);
+        return kExitUsage;
+    }
+    const int code = runCommand(parsed.args);
+    std::fflush(stdout);
+    return code;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Each register set has indexes 0..255.
+inline constexpr int kRegisterCount = 256;
+
+// "5, 7, 100-255": register numbers for a message. A controller that fell
+// silent leaves one long run, which would otherwise fill the screen.
+QString registerList(const QList<int> &indexes);

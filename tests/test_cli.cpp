@@ -1,0 +1,675 @@
+// kalvenor-cli against kalvenor-sim over a pseudo-terminal: both programs as
+// they are shipped, talking through the real serial port code.
+
+#include "tests/support/eventpump.h"
+#include "tests/support/qtprint.h"
+#include "tests/support/simprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kCliName = QStringLiteral("kalvenor-cli: ");
+
+QStringList cliOnSim(const SimProcess &sim, const QStringList &arguments)
+{
+    return QStringList{QStringLiteral("--port"), sim.ptyPath()} + arguments;
+}
+
+QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+void writeLines(const QString &path, const QStringList &lines)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+}
+
+// Commands without a "[Rx] " line right after their "[Tx] " line.
+QStringList unansweredInLog(const QStringList &lines)
+{
+    QStringList unanswered;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(QStringLiteral("[Tx] "))
+            && (i + 1 == lines.size() || !lines[i + 1].startsWith(QStringLiteral("[Rx] "))))
+            unanswered << lines[i].mid(5);
+    }
+    return unanswered;
+}
+
+// The simulator reads the pseudo-terminal on its own time; a command that the
+// tool wrote just before it ended may not be recorded yet. A later command
+// that is recorded proves everything before it is.
+QStringList recordUpToBarrier(SimProcess &sim)
+{
+    const CliRun barrier = runCli(cliOnSim(sim, {QStringLiteral("send"), QStringLiteral(":U04#")}));
+    EXPECT_EQ(barrier.exitCode, 0) << barrier.err.toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return sim.record().endsWith(QStringLiteral(":U04#")); }));
+    QStringList record = sim.record();
+    record.removeLast();
+    return record;
+}
+
+// ---------------------------------------------------------------------------
+// Command line, help and usage errors: nothing reaches a port.
+
+TEST(CliUsage, HelpDocumentsEveryCommandAndExitCode)
+{
+    const CliRun run = runCli({QStringLiteral("--help")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char *word : {"ports", "send CMD...", "read-all", "read-flash", "identify", "save FILE", "--all-nonvol",
+                             "load FILE", "--dry-run", "--port PORT", "--log FILE", "SIMULATOR"})
+        EXPECT_TRUE(run.out.contains(QLatin1String(word))) << word;
+    for (int code : {0, 1, 2, 3, 4})
+        EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("\\n  %1  ").arg(code)))) << code;
+}
+
+struct UsageCase
+{
+    const char *name;
+    QStringList arguments;
+    const char *errorContains;
+};
+
+class CliUsageError : public ::testing::TestWithParam<UsageCase>
+{
+};
+
+TEST_P(CliUsageError, ExitsTwoWithOneClearLine)
+{
+    // A port that does not exist: had the command got as far as opening it,
+    // the exit code would be 4.
+    const CliRun run = runCli(QStringList{QStringLiteral("--port"), QStringLiteral("/nonexistent/tty")} + GetParam().arguments);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.isEmpty());
+    ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(kCliName));
+    EXPECT_TRUE(run.err.contains(QLatin1String(GetParam().errorContains))) << run.err.toStdString();
+}
+
+const UsageCase kUsageCases[] = {
+    {"NoCommand", {}, "no command given"},
+    {"UnknownCommand", {QStringLiteral("read-everything")}, "unknown command read-everything"},
+    {"UnknownOption", {QStringLiteral("--baud"), QStringLiteral("read-all")}, "unknown option --baud"},
+    {"PortWithoutValue", {QStringLiteral("read-all"), QStringLiteral("--port")}, "--port needs a value"},
+    {"SendWithoutCommands", {QStringLiteral("send")}, "usage: kalvenor-cli [--port PORT] [--log FILE] send CMD..."},
+    {"CommandWithoutFraming", {QStringLiteral("send"), QStringLiteral("R01")}, "'R01' is not a controller command"},
+    {"CommandWithTwoEnds", {QStringLiteral("send"), QStringLiteral(":R01#:R02#")}, "'#' ends a command"},
+    {"CommandWithBlank", {QStringLiteral("send"), QStringLiteral(":R 1#")}, "only printable ASCII"},
+    {"ReadAllWithOperand", {QStringLiteral("read-all"), QStringLiteral("x")}, "usage:"},
+    {"SaveWithoutFile", {QStringLiteral("save")}, "save FILE [--all-nonvol]"},
+    {"DryRunOnSave", {QStringLiteral("save"), QStringLiteral("a.cfg"), QStringLiteral("--dry-run")},
+     "--dry-run is an option of load only"},
+    {"AllNonvolOnLoad", {QStringLiteral("load"), QStringLiteral("a.cfg"), QStringLiteral("--all-nonvol")},
+     "--all-nonvol is an option of save only"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliUsageError, ::testing::ValuesIn(kUsageCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CliUsage, TooManyCommandsForTheQueueAreRefused)
+{
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("/nonexistent/tty"), QStringLiteral("send")};
+    for (int i = 0; i < 261; ++i)
+        arguments << QStringLiteral(":R00#");
+    const CliRun run = runCli(arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("at most 260 commands"))) << run.err.toStdString();
+}
+
+// ---------------------------------------------------------------------------
+// Choosing and opening the port.
+
+TEST(CliPort, PortThatCannotBeOpenedExitsFourWithTheReason)
+{
+    const CliRun run = runCli({QStringLiteral("--port"), QStringLiteral("/nonexistent/ttyUSB9"), QStringLiteral("read-all")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_TRUE(run.out.isEmpty());
+    ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("kalvenor-cli: cannot open port /nonexistent/ttyUSB9: ")));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("does not exist"))) << run.err.toStdString();
+}
+
+TEST(CliPort, PortsListsTheSimulatorLast)
+{
+    const CliRun run = runCli({QStringLiteral("ports")});
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_FALSE(run.outLines().isEmpty());
+    EXPECT_EQ(run.outLines().last(), QStringLiteral("SIMULATOR - simulated controller"));
+}
+
+TEST(CliPort, SimulatorPortNeedsNoHardware)
+{
+    const CliRun run = runCli({QStringLiteral("--port"), QStringLiteral("SIMULATOR"), QStringLiteral("send"), QStringLiteral(":R01#")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.outLines(), (QStringList{QStringLiteral("[Tx] :R01#"), QStringLiteral("[Rx] !R012AD00010#")}));
+}
+
+// The settings file belongs to the program's folder, so a copy of the program
+// in a folder of its own gets a settings file of its own.
+class CliSettings : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_program = m_dir.filePath(QStringLiteral("kalvenor-cli"));
+        ASSERT_TRUE(QFile::copy(binPath(QStringLiteral("kalvenor-cli")), m_program));
+        QFile::setPermissions(m_program, QFile::permissions(binPath(QStringLiteral("kalvenor-cli"))));
+    }
+    QString settingsPath() const { return m_dir.filePath(QStringLiteral("kalvenor-config.ini")); }
+
+    QTemporaryDir m_dir;
+    QString m_program;
+};
+
+TEST_F(CliSettings, PortDefaultsToTheWindowsSetting)
+{
+    SimProcess sim;
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+    writeLines(settingsPath(), {QStringLiteral("[default]"), QStringLiteral("PORT=") + sim.ptyPath(), QStringLiteral("LANG_DLL=")});
+
+    const CliRun run = runCli({QStringLiteral("send"), QStringLiteral(":R00#")}, 60s, m_program);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.outLines(), (QStringList{QStringLiteral("[Tx] :R00#"), QStringLiteral("[Rx] !R0001000000#")}));
+}
+
+TEST_F(CliSettings, NoPortAnywhereIsAUsageErrorAndCreatesNoFile)
+{
+    const CliRun run = runCli({QStringLiteral("read-all")}, 60s, m_program);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("use --port PORT"))) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(settingsPath()));
+}
+
+// ---------------------------------------------------------------------------
+// Full reads.
+
+struct TableCase
+{
+    const char *name;
+    const char *command;
+    const char *letter; // of the commands sent
+};
+
+class CliReadTable : public ::testing::TestWithParam<TableCase>
+{
+};
+
+TEST_P(CliReadTable, ReadsEveryRegisterThroughThePseudoTerminal)
+{
+    SimProcess sim;
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+
+    const CliRun run = runCli(cliOnSim(sim, {QLatin1String(GetParam().command)}));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // Standard error is a pipe here: no progress, no carriage returns.
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+
+    // The factory image of a type-0 KALVENOR 500 (sim defaults), as the
+    // memory list shows it.
+    const QStringList lines = run.outLines();
+    ASSERT_EQ(lines.size(), 256);
+    EXPECT_EQ(lines[0], QStringLiteral("R 0 01000000"));
+    EXPECT_EQ(lines[1], QStringLiteral("R 1 2AD00010"));
+    EXPECT_EQ(lines[2], QStringLiteral("R 2 0F031800"));
+    EXPECT_EQ(lines[3], QStringLiteral("R 3 D204004B"));
+    EXPECT_EQ(lines[13], QStringLiteral("R 13 51415635")); // "QAV5"
+    EXPECT_EQ(lines[14], QStringLiteral("R 14 30000000")); // "0", end of text
+    EXPECT_EQ(lines[33], QStringLiteral("R 33 0A010200"));
+    EXPECT_EQ(lines[35], QStringLiteral("R 35 E9030000")); // field-bus device id 1001
+    EXPECT_TRUE(lines[34].startsWith(QStringLiteral("N 34 ")));
+    EXPECT_TRUE(lines[57].startsWith(QStringLiteral("R 57 ")));
+    EXPECT_TRUE(lines[255].startsWith(QStringLiteral("N 255 ")));
+
+    // 256 reads in index order, then the chip word.
+    ASSERT_TRUE(sim.waitForRecord(257));
+    const QStringList record = sim.record();
+    ASSERT_EQ(record.size(), 257);
+    const QString read = QLatin1Char(':') + QLatin1String(GetParam().letter);
+    EXPECT_EQ(record[0], read + QStringLiteral("00#"));
+    EXPECT_EQ(record[1], read + QStringLiteral("01#"));
+    EXPECT_EQ(record[0x3A], read + QStringLiteral("3A#"));
+    EXPECT_EQ(record[255], read + QStringLiteral("FF#"));
+    EXPECT_EQ(record[256], QStringLiteral(":U05#"));
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(record[i], read + QStringLiteral("%1#").arg(i, 2, 16, QLatin1Char('0')).toUpper());
+}
+
+const TableCase kTableCases[] = {
+    {"ReadAll", "read-all", "R"},
+    {"ReadFlash", "read-flash", "N"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliReadTable, ::testing::ValuesIn(kTableCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct LineFaultCase
+{
+    const char *name;
+    QStringList simOptions;
+};
+
+class CliLineFault : public ::testing::TestWithParam<LineFaultCase>
+{
+};
+
+TEST_P(CliLineFault, SpoiledRepliesStillReadEveryRegister)
+{
+    SimProcess clean;
+    SimProcess faulty(GetParam().simOptions);
+    ASSERT_FALSE(clean.ptyPath().isEmpty()) << clean.startError().toStdString();
+    ASSERT_FALSE(faulty.ptyPath().isEmpty()) << faulty.startError().toStdString();
+
+    const CliRun expected = runCli(cliOnSim(clean, {QStringLiteral("read-all")}));
+    const CliRun run = runCli(cliOnSim(faulty, {QStringLiteral("read-all")}));
+    ASSERT_EQ(expected.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.outLines().size(), 256);
+    EXPECT_EQ(run.out, expected.out);
+}
+
+const LineFaultCase kLineFaults[] = {
+    {"GarbageBeforeReplies", {QStringLiteral("--garbage"), QStringLiteral("9")}},
+    {"RepliesSplitInFour", {QStringLiteral("--split"), QStringLiteral("4")}},
+    {"GarbageAndSplit", {QStringLiteral("--garbage"), QStringLiteral("5"), QStringLiteral("--split"), QStringLiteral("3")}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliLineFault, ::testing::ValuesIn(kLineFaults),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// send: the traffic as the message log shows it.
+
+TEST(CliSend, PrintsAndLogsTheTrafficAsTheMessageLogShowsIt)
+{
+    SimProcess sim;
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("traffic.txt"));
+
+    const CliRun run = runCli(QStringList{QStringLiteral("--log"), log}
+                              + cliOnSim(sim, {QStringLiteral("send"), QStringLiteral(":R01#"), QStringLiteral(":U04#"),
+                                               QStringLiteral(":W0402000000#"), QStringLiteral(":S#")}));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList expected{
+        QStringLiteral("[Tx] :R01#"),          QStringLiteral("[Rx] !R012AD00010#"), QStringLiteral("[Tx] :U04#"),
+        QStringLiteral("[Rx] !U047B000000#"),  QStringLiteral("[Tx] :W0402000000#"), QStringLiteral("[Rx] !W0402000000#"),
+        QStringLiteral("[Tx] :S#"),            QStringLiteral("[Rx] !S00000000#"),
+    };
+    EXPECT_EQ(run.outLines(), expected);
+
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(file.readAll()), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+
+    ASSERT_TRUE(sim.waitForRecord(4));
+    EXPECT_EQ(sim.record(), (QStringList{QStringLiteral(":R01#"), QStringLiteral(":U04#"), QStringLiteral(":W0402000000#"),
+                                         QStringLiteral(":S#")}));
+}
+
+TEST(CliSend, UnansweredCommandInTheMiddleExitsThreeAndIsNamed)
+{
+    SimProcess sim({QStringLiteral("--drop-letters"), QStringLiteral("U")});
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+
+    const CliRun run =
+        runCli(cliOnSim(sim, {QStringLiteral("send"), QStringLiteral(":R00#"), QStringLiteral(":U04#"), QStringLiteral(":R01#")}));
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.outLines(), (QStringList{QStringLiteral("[Tx] :R00#"), QStringLiteral("[Rx] !R0001000000#"),
+                                           QStringLiteral("[Tx] :U04#"), QStringLiteral("[Tx] :R01#"),
+                                           QStringLiteral("[Rx] !R012AD00010#")}));
+    EXPECT_EQ(run.errLines(), QStringList{QStringLiteral("kalvenor-cli: the controller did not answer 1 of 3 commands: :U04#")});
+}
+
+// ---------------------------------------------------------------------------
+// A controller that does not answer, restarts or goes away.
+
+TEST(CliNoAnswer, SilentControllerExitsThreeWithoutWaitingForEveryCommand)
+{
+    SimProcess sim({QStringLiteral("--silent-from"), QStringLiteral("1")});
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("traffic.txt"));
+
+    const CliRun run = runCli(QStringList{QStringLiteral("--log"), log} + cliOnSim(sim, {QStringLiteral("read-all")}), 30s);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.out.isEmpty()) << "no table of values that were never read";
+    EXPECT_EQ(run.errLines(),
+              QStringList{QStringLiteral("kalvenor-cli: the controller did not answer (is it connected, powered and on this port?)")});
+    // Sixteen time-outs in a row; the seventeenth command is the last sent.
+    const QStringList sent = readLines(log);
+    ASSERT_EQ(sent.size(), 17);
+    EXPECT_EQ(sent.first(), QStringLiteral("[Tx] :R00#"));
+    EXPECT_EQ(sent.last(), QStringLiteral("[Tx] :R10#"));
+    ASSERT_TRUE(sim.waitForRecord(17));
+    EXPECT_EQ(sim.record().last(), QStringLiteral(":R10#"));
+}
+
+TEST(CliNoAnswer, ControllerFallingSilentMidReadPrintsTheTableAndNamesTheRegisters)
+{
+    SimProcess sim({QStringLiteral("--silent-from"), QStringLiteral("101")}); // command 101 reads register 100
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+
+    const CliRun run = runCli(cliOnSim(sim, {QStringLiteral("read-all")}), 30s);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 3);
+    ASSERT_EQ(run.outLines().size(), 256);
+    EXPECT_EQ(run.outLines()[1], QStringLiteral("R 1 2AD00010"));
+    EXPECT_EQ(run.outLines()[100], QStringLiteral("N 100 00000000")) << "never read, never invented";
+    EXPECT_EQ(run.errLines(),
+              (QStringList{QStringLiteral("kalvenor-cli: 156 of 256 registers did not answer; their lines do not show the "
+                                          "controller's values: 100-255"),
+                           QStringLiteral("kalvenor-cli: the controller stopped answering from :R64# on (17 commands without "
+                                          "a reply); the last 140 commands were not sent")}));
+}
+
+TEST(CliNoAnswer, ControllerRestartingMidSequenceShowsWhichCommandsWentUnanswered)
+{
+    SimProcess sim({QStringLiteral("--restart-ms"), QStringLiteral("250")});
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+    const QStringList commands{QStringLiteral(":R00#"), QStringLiteral(":SR#"), QStringLiteral(":R01#"), QStringLiteral(":R02#"),
+                               QStringLiteral(":R03#"), QStringLiteral(":S#")};
+
+    const CliRun run = runCli(cliOnSim(sim, QStringList{QStringLiteral("send")} + commands));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 3);
+    // Every command went out once, in order: the queue skips, never repeats.
+    ASSERT_TRUE(sim.waitForRecord(commands.size()));
+    EXPECT_EQ(sim.record(), commands);
+
+    const QStringList log = run.outLines();
+    const QStringList unanswered = unansweredInLog(log);
+    ASSERT_FALSE(unanswered.isEmpty());
+    EXPECT_EQ(unanswered.first(), QStringLiteral(":SR#")) << "a restarting controller does not answer";
+    EXPECT_EQ(log.last().left(7), QStringLiteral("[Rx] !S")) << "back after the restart";
+    // The user is told exactly the commands the log shows without a reply.
+    ASSERT_EQ(run.errLines().size(), 1);
+    EXPECT_EQ(run.err.trimmed(), QStringLiteral("kalvenor-cli: the controller did not answer %1 of 6 commands: %2")
+                                     .arg(unanswered.size())
+                                     .arg(unanswered.join(QStringLiteral(", "))));
+}
+
+TEST(CliNoAnswer, PortHangingUpMidSequenceEndsWithOneConnectionLostLine)
+{
+    SimProcess sim({QStringLiteral("--hang-up-after"), QStringLiteral("20")});
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+
+    const CliRun run = runCli(cliOnSim(sim, {QStringLiteral("read-all")}), 30s);
+    ASSERT_TRUE(run.finished) << "a hang-up must not hang the tool";
+    EXPECT_EQ(run.exitCode, 3);
+    const QStringList lost = run.errLines().filter(QStringLiteral("connection lost"));
+    ASSERT_EQ(lost.size(), 1) << run.err.toStdString();
+    EXPECT_TRUE(lost.first().startsWith(QStringLiteral("kalvenor-cli: connection lost: ")));
+    // What was read before the hang-up is shown, and what was not is named.
+    ASSERT_EQ(run.outLines().size(), 256);
+    EXPECT_EQ(run.outLines()[3], QStringLiteral("R 3 D204004B"));
+    EXPECT_TRUE(run.err.contains(QRegularExpression(QStringLiteral("did not answer; .*: (19|20)-255\\n"))))
+        << run.err.toStdString();
+}
+
+// ---------------------------------------------------------------------------
+// identify
+
+struct IdentityCase
+{
+    const char *name;
+    QStringList simOptions;
+    QStringList lines; // after the unique id line
+};
+
+class CliIdentify : public ::testing::TestWithParam<IdentityCase>
+{
+};
+
+TEST_P(CliIdentify, PrintsTheFiveIdentityLinesInEnglish)
+{
+    SimProcess sim(GetParam().simOptions);
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+
+    const CliRun run = runCli(cliOnSim(sim, {QStringLiteral("identify")}));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = run.outLines();
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Unique ID: [0-9A-F]{8}-[0-9A-F]{8}-[0-9A-F]{8}-[0-9A-F]{8}$"))
+                    .match(lines[0])
+                    .hasMatch())
+        << lines[0].toStdString();
+    EXPECT_EQ(lines.mid(1), GetParam().lines);
+
+    ASSERT_TRUE(sim.waitForRecord(15));
+    EXPECT_EQ(sim.record(), (QStringList{QStringLiteral(":R00#"), QStringLiteral(":R01#"), QStringLiteral(":U00#"),
+                                         QStringLiteral(":U01#"), QStringLiteral(":U02#"), QStringLiteral(":U03#"),
+                                         QStringLiteral(":U04#"), QStringLiteral(":R02#"), QStringLiteral(":R21#"),
+                                         QStringLiteral(":R23#"), QStringLiteral(":R01#"), QStringLiteral(":R0D#"),
+                                         QStringLiteral(":R0E#"), QStringLiteral(":R0F#"), QStringLiteral(":R03#")}));
+}
+
+const IdentityCase kIdentityCases[] = {
+    {"FactoryKalvenor500",
+     {},
+     {QStringLiteral("Firmware Version: 1.23"), QStringLiteral("Product Type: KALVENOR 500"), QStringLiteral("S/N: K-1234"),
+      QStringLiteral("Date Code: 15/03/24")}},
+    {"Kalvenor700WithSmallVersion",
+     {QStringLiteral("--product-name"), QStringLiteral("QAD7"), QStringLiteral("--serial"), QStringLiteral("A-291"),
+      QStringLiteral("--date-code"), QStringLiteral("07/12/21"), QStringLiteral("--firmware-version"), QStringLiteral("5")},
+     {QStringLiteral("Firmware Version: 0.05"), QStringLiteral("Product Type: KALVENOR 700"), QStringLiteral("S/N: A-291"),
+      QStringLiteral("Date Code: 07/12/21")}},
+    {"NoSerialNumber",
+     {QStringLiteral("--serial"), QStringLiteral("0"), QStringLiteral("--product-name"), QStringLiteral("qav5")},
+     {QStringLiteral("Firmware Version: 1.23"), QStringLiteral("Product Type:  "), QStringLiteral("S/N: N/A"),
+      QStringLiteral("Date Code: N/A")}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliIdentify, ::testing::ValuesIn(kIdentityCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CliIdentifyFailure, UnansweredIdentityPrintsNoLines)
+{
+    SimProcess sim({QStringLiteral("--drop-letters"), QStringLiteral("U")});
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+
+    const CliRun run = runCli(cliOnSim(sim, {QStringLiteral("identify")}));
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.out.isEmpty()) << "lines from values never read would name another controller";
+    EXPECT_EQ(run.errLines(), QStringList{QStringLiteral(
+                                  "kalvenor-cli: the controller did not answer 5 of 15 commands: :U00#, :U01#, :U02#, :U03#, :U04#")});
+}
+
+// ---------------------------------------------------------------------------
+// save and load
+
+class CliConfigFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_sim.ptyPath().isEmpty()) << m_sim.startError().toStdString();
+        ASSERT_TRUE(m_dir.isValid());
+    }
+
+    CliRun cli(const QStringList &arguments) { return runCli(cliOnSim(m_sim, arguments)); }
+    QString path(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
+    // The file the tool saves from the controller as it is now.
+    QStringList saveLines(const char *name)
+    {
+        const CliRun run = cli({QStringLiteral("save"), path(name)});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return readLines(path(name));
+    }
+
+    SimProcess m_sim;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(CliConfigFile, SaveWritesTheWindowsFileFormat)
+{
+    const QStringList lines = saveLines("saved.cfg");
+    ASSERT_EQ(lines.size(), 258);
+    EXPECT_EQ(lines[0], QStringLiteral("#CFG_Format=1"));
+    EXPECT_EQ(lines[1], QStringLiteral("R 0 01000000"));
+    EXPECT_EQ(lines[2], QStringLiteral("R 1 2AD00010"));
+    EXPECT_EQ(lines[36], QStringLiteral("R 35 E9030000"));
+    EXPECT_TRUE(lines[35].startsWith(QStringLiteral("N 34 ")));
+    EXPECT_EQ(lines[257], QStringLiteral("S 0 00000000"));
+
+    const CliRun all = cli({QStringLiteral("save"), path("all.cfg"), QStringLiteral("--all-nonvol")});
+    EXPECT_EQ(all.exitCode, 0) << all.err.toStdString();
+    const QStringList allLines = readLines(path("all.cfg"));
+    ASSERT_EQ(allLines.size(), 258);
+    EXPECT_EQ(allLines[1], QStringLiteral("N 0 01000000"));
+    EXPECT_EQ(allLines[36], QStringLiteral("N 35 E9030000"));
+}
+
+TEST_F(CliConfigFile, SaveThatCannotBeWrittenExitsOne)
+{
+    const QString target = path("no-such-folder/saved.cfg");
+    const CliRun run = cli({QStringLiteral("save"), target});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.errLines().size(), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("kalvenor-cli: cannot write ") + target + QStringLiteral(": ")));
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(CliConfigFile, RoundTripRestoresEveryConfigurationRegisterAndLeavesTheOthers)
+{
+    const QStringList saved = saveLines("saved.cfg");
+    ASSERT_EQ(saved.size(), 258);
+
+    // Change two configuration registers (40, 200) and one read-only one (4).
+    const CliRun changed = cli({QStringLiteral("send"), QStringLiteral(":W2801000000#"), QStringLiteral(":WC802000000#"),
+                                QStringLiteral(":W0403000000#")});
+    ASSERT_EQ(changed.exitCode, 0) << changed.err.toStdString();
+
+    const CliRun dry = cli({QStringLiteral("load"), path("saved.cfg"), QStringLiteral("--dry-run")});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+    EXPECT_EQ(dry.outLines(), (QStringList{QStringLiteral("40 01000000 ") + saved[41].section(' ', 2),
+                                           QStringLiteral("200 02000000 ") + saved[201].section(' ', 2)}));
+
+    const CliRun load = cli({QStringLiteral("load"), path("saved.cfg")});
+    EXPECT_EQ(load.exitCode, 0) << load.err.toStdString();
+    EXPECT_TRUE(load.out.isEmpty());
+
+    const CliRun readBack = cli({QStringLiteral("read-all")});
+    ASSERT_EQ(readBack.exitCode, 0);
+    QStringList expected = saved.mid(1, 256);
+    expected[4] = QStringLiteral("R 4 03000000"); // a load never writes a read-only register
+    EXPECT_EQ(readBack.outLines(), expected);
+}
+
+TEST_F(CliConfigFile, LoadSendsTheIdentityReadThenEveryConfigurationWriteThenSU)
+{
+    saveLines("saved.cfg");
+    const qsizetype before = m_sim.record().size();
+    const CliRun load = cli({QStringLiteral("load"), path("saved.cfg")});
+    ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
+
+    const QStringList record = recordUpToBarrier(m_sim).mid(before);
+    ASSERT_EQ(record.size(), 2 + 220 + 1);
+    EXPECT_EQ(record[0], QStringLiteral(":R00#"));
+    EXPECT_EQ(record[1], QStringLiteral(":R01#"));
+    // Type 0: writes for 22, 24..38 and 3A..FF (hex).
+    QList<int> written{0x22};
+    for (int i = 0x24; i <= 0x38; ++i)
+        written << i;
+    for (int i = 0x3A; i <= 0xFF; ++i)
+        written << i;
+    ASSERT_EQ(written.size(), 220);
+    for (int k = 0; k < 220; ++k)
+        EXPECT_TRUE(record[2 + k].startsWith(QStringLiteral(":W%1").arg(written[k], 2, 16, QLatin1Char('0')).toUpper()))
+            << record[2 + k].toStdString();
+    EXPECT_EQ(record[2 + 66], QStringLiteral(":W66") + readLines(path("saved.cfg"))[1 + 0x66].section(' ', 2) + QLatin1Char('#'));
+    EXPECT_EQ(record.last(), QStringLiteral(":SU#"));
+}
+
+struct RefusedFileCase
+{
+    const char *name;
+    int line;            // of the saved file (0 = header) to replace
+    const char *replacement;
+    QString message; // the window's message box text
+};
+
+class CliRefusedFile : public CliConfigFile, public ::testing::WithParamInterface<RefusedFileCase>
+{
+};
+
+TEST_P(CliRefusedFile, ExitsTwoAndSendsNoWrite)
+{
+    QStringList lines = saveLines("saved.cfg");
+    ASSERT_EQ(lines.size(), 258);
+    lines[GetParam().line] = QLatin1String(GetParam().replacement);
+    writeLines(path("edited.cfg"), lines);
+    const qsizetype before = m_sim.record().size();
+
+    for (const bool dryRun : {false, true}) {
+        QStringList arguments{QStringLiteral("load"), path("edited.cfg")};
+        if (dryRun)
+            arguments << QStringLiteral("--dry-run");
+        const CliRun run = cli(arguments);
+        EXPECT_EQ(run.exitCode, 2) << "dry run " << dryRun;
+        EXPECT_TRUE(run.out.isEmpty());
+        // The message, then where in the file the fault is.
+        const QStringList err = run.errLines();
+        ASSERT_EQ(err.size(), 2) << run.err.toStdString();
+        EXPECT_EQ(err[0], GetParam().message);
+        EXPECT_TRUE(err[1].startsWith(QStringLiteral("kalvenor-cli: %1: Line %2: ").arg(path("edited.cfg")).arg(GetParam().line + 1)))
+            << err[1].toStdString();
+    }
+    const QStringList record = recordUpToBarrier(m_sim).mid(before);
+    EXPECT_TRUE(record.filter(QStringLiteral(":W")).isEmpty()) << record.join(' ').toStdString();
+    EXPECT_FALSE(record.contains(QStringLiteral(":SU#")));
+}
+
+const QString k10005 = QStringLiteral("kalvenor-cli: File does not match device configuration. Ensure correct file was selected.");
+const QString k7022 =
+    QStringLiteral("kalvenor-cli: Error in upload procedure. Please ensure correct configuration file is selected.");
+
+const RefusedFileCase kRefusedFiles[] = {
+    {"OtherProductConfiguration", 2, "R 1 2AD00011", k10005},
+    {"OtherDeviceType", 1, "R 0 01000003", k10005},
+    {"LowerCaseValue", 100, "N 99 a17ee256", k7022},
+    {"IndexOutOfRange", 100, "N 300 00000000", k7022},
+    {"IndexWithLeadingZero", 100, "N 099 00000000", k7022},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliRefusedFile, ::testing::ValuesIn(kRefusedFiles),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CliLoadFailure, ControllerStoppingDuringTheWriteExitsThree)
+{
+    SimProcess sim({QStringLiteral("--silent-from"), QStringLiteral("300")});
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("saved.cfg"));
+    // Commands 1..257 save, then 258 and 259 read the identity, and the
+    // controller falls silent at the 41st write.
+    ASSERT_EQ(runCli(cliOnSim(sim, {QStringLiteral("save"), file})).exitCode, 0);
+
+    const CliRun load = runCli(cliOnSim(sim, {QStringLiteral("load"), file}), 60s);
+    ASSERT_TRUE(load.finished);
+    EXPECT_EQ(load.exitCode, 3);
+    ASSERT_EQ(load.errLines().size(), 1) << load.err.toStdString();
+    EXPECT_TRUE(load.err.startsWith(QStringLiteral("kalvenor-cli: the controller stopped answering from :W4C")))
+        << load.err.toStdString();
+}
+
+} // namespace
