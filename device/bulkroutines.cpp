@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kRegisterCount = 256;
 constexpr int kLogoRegisterCount = 128; // L 00..7F
-constexpr int kFirstConfigIndex = 2;    // registers 00 and 01 are the identity
+constexpr int kFirstConfigIndex = 2; // registers 00 and 01 are the identity
 
 const QString kStatusRequest = QStringLiteral(":U05#");
 const QString kStoreAndApply = QStringLiteral(":SU#");
@@ -138,9 +138,9 @@ LogoFile parseLogoFile(QByteArrayView contents)
         const int lineNumber = int(i) + 1;
         if (!isLogoWrite(lines[i])) {
             return refused(lineNumber,
-                           text("Line %1 of the logo file is not a logo write (\":L\", an index 00 to 7F, eight "
-                                "upper-case hex digits, \"#\"). Nothing was sent.")
-                               .arg(lineNumber));
+                text("Line %1 of the logo file is not a logo write (\":L\", an index 00 to 7F, eight "
+                     "upper-case hex digits, \"#\"). Nothing was sent.")
+                    .arg(lineNumber));
         }
         result.commands << QString::fromLatin1(lines[i]);
     }

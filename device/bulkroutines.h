@@ -43,8 +43,8 @@ struct LogoFile
     static constexpr int kMaxLogoLines = 128;
 
     QStringList commands; // the lines to send, empty when refused
-    int errorLine = 0;    // 1-based line of the fault, 0 when none
-    QString error;        // a sentence for the user; empty when accepted
+    int errorLine = 0; // 1-based line of the fault, 0 when none
+    QString error; // a sentence for the user; empty when accepted
     bool ok() const { return error.isEmpty(); }
 };
 

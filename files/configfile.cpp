@@ -91,9 +91,9 @@ ConfigFile failure(ConfigFile::Error error, int line, const QString &detail)
 ConfigFile badValue(int line, QByteArrayView field)
 {
     return failure(ConfigFile::Error::Malformed, line,
-                   text("Line %1: the value \"%2\" is not eight upper-case hexadecimal digits.")
-                       .arg(line)
-                       .arg(QString::fromLatin1(field)));
+        text("Line %1: the value \"%2\" is not eight upper-case hexadecimal digits.")
+            .arg(line)
+            .arg(QString::fromLatin1(field)));
 }
 
 } // namespace
@@ -149,11 +149,10 @@ ConfigFile parseConfigFile(QByteArrayView contents, const RegisterTables &curren
                     return badValue(lineNumber, valueField);
                 if (*value != current.RTable[identity]) {
                     return failure(ConfigFile::Error::IdentityMismatch, lineNumber,
-                                   text("Line %1: register %2 is %3 in the file but %4 in the controller.")
-                                       .arg(lineNumber)
-                                       .arg(identity)
-                                       .arg(QString::fromLatin1(valueField),
-                                            codec::HexLong(current.RTable[identity])));
+                        text("Line %1: register %2 is %3 in the file but %4 in the controller.")
+                            .arg(lineNumber)
+                            .arg(identity)
+                            .arg(QString::fromLatin1(valueField), codec::HexLong(current.RTable[identity])));
                 }
             }
         }
@@ -162,9 +161,9 @@ ConfigFile parseConfigFile(QByteArrayView contents, const RegisterTables &curren
             const auto index = decodeIndex(indexField);
             if (!index) {
                 return failure(ConfigFile::Error::Malformed, lineNumber,
-                               text("Line %1: \"%2\" is not a register index from 0 to 255.")
-                                   .arg(lineNumber)
-                                   .arg(QString::fromLatin1(indexField)));
+                    text("Line %1: \"%2\" is not a register index from 0 to 255.")
+                        .arg(lineNumber)
+                        .arg(QString::fromLatin1(indexField)));
             }
             const auto value = decodeValue(valueField);
             if (!value)
@@ -184,8 +183,7 @@ ConfigFile loadConfigFile(const QString &path, const RegisterTables &current)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return failure(ConfigFile::Error::Malformed, 0,
-                       text("The file could not be read: %1").arg(file.errorString()));
+        return failure(ConfigFile::Error::Malformed, 0, text("The file could not be read: %1").arg(file.errorString()));
     }
     return parseConfigFile(file.readAll(), current);
 }

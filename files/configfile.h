@@ -26,15 +26,15 @@ struct ConfigFile
     enum class Error {
         None,
         IdentityMismatch, // register 0 or 1 differs from the connected controller
-        Malformed,        // unreadable, empty, or a line that cannot be taken as written
+        Malformed, // unreadable, empty, or a line that cannot be taken as written
     };
 
     Error error = Error::None;
-    int line = 0;   // 1-based line of the fault; 0 when the whole file is at fault
+    int line = 0; // 1-based line of the fault; 0 when the whole file is at fault
     QString detail; // a sentence for logs and the command line
 
     // Every "N" line's value by register index (the last line wins).
-    std::array<std::optional<int32_t>, 256> values{};
+    std::array<std::optional<int32_t>, 256> values {};
     std::optional<int32_t> statusFlags; // from the "S" line
 
     bool ok() const { return error == Error::None; }

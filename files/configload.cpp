@@ -22,14 +22,12 @@ ConfigFile applyAndWrite(DeviceLink &link, ConfigFile file, const std::function<
 
 } // namespace
 
-ConfigFile loadConfiguration(DeviceLink &link, QByteArrayView contents,
-                             const std::function<void()> &showCommsSettings)
+ConfigFile loadConfiguration(DeviceLink &link, QByteArrayView contents, const std::function<void()> &showCommsSettings)
 {
     return applyAndWrite(link, parseConfigFile(contents, link.tables), showCommsSettings);
 }
 
-ConfigFile loadConfigurationFile(DeviceLink &link, const QString &path,
-                                 const std::function<void()> &showCommsSettings)
+ConfigFile loadConfigurationFile(DeviceLink &link, const QString &path, const std::function<void()> &showCommsSettings)
 {
     return applyAndWrite(link, loadConfigFile(path, link.tables), showCommsSettings);
 }
@@ -45,8 +43,8 @@ QList<RegisterChange> dryRun(const ConfigFile &file, const RegisterTables &curre
     for (int i = 0; i < int(file.values.size()); ++i) {
         if (!file.values[i] || *file.values[i] == current.RTable[i])
             continue;
-        changes << RegisterChange{i, current.RTable[i], *file.values[i],
-                                  i >= kFirstWrittenIndex && isConfigRegister(type, i)};
+        changes << RegisterChange {
+            i, current.RTable[i], *file.values[i], i >= kFirstWrittenIndex && isConfigRegister(type, i)};
     }
     return changes;
 }

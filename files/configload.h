@@ -15,11 +15,11 @@ class DeviceLink;
 // RTable 0..56, lets the caller show the comms frame from RRecord, then
 // starts WriteConfiguration (every configuration register, then ":SU#").
 // A refused file changes nothing and sends nothing; the result says why.
-ConfigFile loadConfiguration(DeviceLink &link, QByteArrayView contents,
-                             const std::function<void()> &showCommsSettings = {});
+ConfigFile loadConfiguration(
+    DeviceLink &link, QByteArrayView contents, const std::function<void()> &showCommsSettings = {});
 // The same from a file on disk; a file that cannot be read is Malformed.
-ConfigFile loadConfigurationFile(DeviceLink &link, const QString &path,
-                                 const std::function<void()> &showCommsSettings = {});
+ConfigFile loadConfigurationFile(
+    DeviceLink &link, const QString &path, const std::function<void()> &showCommsSettings = {});
 
 // A register whose value in the file differs from what RTable holds now.
 struct RegisterChange

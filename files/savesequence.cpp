@@ -11,8 +11,7 @@
 SaveSequence::SaveSequence(DeviceLink &link, QObject *parent)
     : QObject(parent)
     , m_link(link)
-{
-}
+{ }
 
 void SaveSequence::tick()
 {
@@ -92,12 +91,12 @@ QString SaveSequence::describeUnanswered(const QList<int> &registers)
         numbers << QString::number(index);
     const QString list = numbers.join(QStringLiteral(", "));
     if (registers.size() == 1) {
-        return QCoreApplication::translate("SaveSequence",
-                                           "Register %1 did not answer. The file would hold its earlier value.")
+        return QCoreApplication::translate(
+            "SaveSequence", "Register %1 did not answer. The file would hold its earlier value.")
             .arg(list);
     }
-    return QCoreApplication::translate("SaveSequence",
-                                       "%1 registers did not answer: %2. The file would hold their earlier values.")
+    return QCoreApplication::translate(
+        "SaveSequence", "%1 registers did not answer: %2. The file would hold their earlier values.")
         .arg(registers.size())
         .arg(list);
 }

@@ -59,7 +59,7 @@ private:
     void setStatus(const QString &text);
 
     DeviceLink &m_link;
-    std::array<bool, 256> m_answered{};
+    std::array<bool, 256> m_answered {};
     QMetaObject::Connection m_replyWatch;
     QString m_status;
 };

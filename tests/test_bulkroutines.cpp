@@ -76,11 +76,9 @@ std::set<int> identityAnd(std::initializer_list<int> extra)
 }
 
 INSTANTIATE_TEST_SUITE_P(KnownTypes, RegClassTest,
-                         ::testing::Values(ClassCase{"type0", 0, identityAnd({57})},
-                                           ClassCase{"type1", 1, identityAnd({37})},
-                                           ClassCase{"type2", 2, identityAnd({52})},
-                                           ClassCase{"type3", 3, identityAnd({60, 61})}),
-                         [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Values(ClassCase {"type0", 0, identityAnd({57})}, ClassCase {"type1", 1, identityAnd({37})},
+        ClassCase {"type2", 2, identityAnd({52})}, ClassCase {"type3", 3, identityAnd({60, 61})}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RegClass, UnknownTypesHaveNoClass)
 {
@@ -98,10 +96,10 @@ struct RoutineCase
     void (*routine)(DeviceLink &);
     int startPos;
     int count;
-    int entries;         // commands in the sequence
-    const char *first;   // the command sent first
-    const char *second;  // sent after the first reply
-    const char *last;    // the last command of the sequence
+    int entries; // commands in the sequence
+    const char *first; // the command sent first
+    const char *second; // sent after the first reply
+    const char *last; // the last command of the sequence
 };
 
 class RoutineTest : public BulkTest, public ::testing::WithParamInterface<RoutineCase>
@@ -119,7 +117,7 @@ TEST_P(RoutineTest, LoadsTheQueueAndSendsTheFirstEntry)
 
     EXPECT_EQ(link.QueuePos, c.startPos);
     EXPECT_EQ(link.QueueCount, c.count);
-    EXPECT_EQ(asStrings(fake->written), QStringList{c.first});
+    EXPECT_EQ(asStrings(fake->written), QStringList {c.first});
     EXPECT_TRUE(link.CmdQueue[c.startPos + c.entries].isEmpty()) << "end mark";
     if (c.startPos == 1) {
         EXPECT_EQ(link.CmdQueue[0], QLatin1String("untouched"));
@@ -135,15 +133,13 @@ TEST_P(RoutineTest, LoadsTheQueueAndSendsTheFirstEntry)
     EXPECT_EQ(link.progress.label(), QLatin1String("100%"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Routines, RoutineTest,
-    ::testing::Values(
-        RoutineCase{"ReadLogo", ReadLogo, 0, 129, 128, ":L00#", ":L01#", ":L7F#"},
-        RoutineCase{"WriteLogo", WriteLogo, 0, 129, 128, ":L0078563412#", ":L0100000000#", ":L7F00000000#"},
-        RoutineCase{"ReadAllRam", ReadAllRam, 0, 258, 257, ":R00#", ":R01#", ":U05#"},
-        RoutineCase{"ReadAllFlash", ReadAllFlash, 0, 258, 257, ":N00#", ":N01#", ":U05#"},
-        RoutineCase{"WriteAllCnf", WriteAllCnf, 1, 256, 255, ":W01B0A00000#", ":W0200000000#", ":WFFFEFFFFFF#"},
-        RoutineCase{"ProfileToFlash", ProfileToFlash, 0, 1, 1, ":SP#", "", ":SP#"}),
+INSTANTIATE_TEST_SUITE_P(Routines, RoutineTest,
+    ::testing::Values(RoutineCase {"ReadLogo", ReadLogo, 0, 129, 128, ":L00#", ":L01#", ":L7F#"},
+        RoutineCase {"WriteLogo", WriteLogo, 0, 129, 128, ":L0078563412#", ":L0100000000#", ":L7F00000000#"},
+        RoutineCase {"ReadAllRam", ReadAllRam, 0, 258, 257, ":R00#", ":R01#", ":U05#"},
+        RoutineCase {"ReadAllFlash", ReadAllFlash, 0, 258, 257, ":N00#", ":N01#", ":U05#"},
+        RoutineCase {"WriteAllCnf", WriteAllCnf, 1, 256, 255, ":W01B0A00000#", ":W0200000000#", ":WFFFEFFFFFF#"},
+        RoutineCase {"ProfileToFlash", ProfileToFlash, 0, 1, 1, ":SP#", "", ":SP#"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(BulkTest, ReadAllRamRefreshesEveryRegisterAndU5)
@@ -179,7 +175,7 @@ TEST_F(BulkTest, StartingOneRoutineCutsOffTheRunningOne)
     fake->receive("!R0100000000#");
     ReadAllFlash(link);
     const QStringList sent = runToEnd();
-    EXPECT_EQ(sent.mid(0, 4), (QStringList{":R00#", ":R01#", ":R02#", ":N00#"}));
+    EXPECT_EQ(sent.mid(0, 4), (QStringList {":R00#", ":R01#", ":R02#", ":N00#"}));
     EXPECT_EQ(sent.size(), 3 + 257);
     EXPECT_EQ(sent.filter(QStringLiteral(":R")).size(), 3);
 }
@@ -210,16 +206,16 @@ TEST_P(WriteConfigurationTest, WritesTheConfigurationRegistersThenStores)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, WriteConfigurationTest,
-                         ::testing::Values(ConfigWriteCase{"type0", 0, 220}, ConfigWriteCase{"type1", 1, 220},
-                                           ConfigWriteCase{"type2", 2, 220}, ConfigWriteCase{"type3", 3, 219},
-                                           ConfigWriteCase{"type4", 4, 0}, ConfigWriteCase{"typeFF", 0xFF, 0}),
-                         [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Values(ConfigWriteCase {"type0", 0, 220}, ConfigWriteCase {"type1", 1, 220},
+        ConfigWriteCase {"type2", 2, 220}, ConfigWriteCase {"type3", 3, 219}, ConfigWriteCase {"type4", 4, 0},
+        ConfigWriteCase {"typeFF", 0xFF, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(BulkTest, TypeZeroWritesHex22And24To38And3AToFF)
 {
     // Registers 22, 24..38 and 3A..FF hex, in that order.
     QStringList expected;
-    QList<int> indexes{0x22};
+    QList<int> indexes {0x22};
     for (int i = 0x24; i <= 0x38; ++i)
         indexes << i;
     for (int i = 0x3A; i <= 0xFF; ++i)
@@ -265,7 +261,7 @@ struct LogoCase
 {
     const char *name;
     QByteArray contents;
-    int commands;  // accepted: commands sent; refused: -1
+    int commands; // accepted: commands sent; refused: -1
     int errorLine; // refused: the line named
 };
 
@@ -290,23 +286,20 @@ TEST_P(LogoFileTest, AcceptsOnlyLogoWrites)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LogoFileTest,
-    ::testing::Values(
-        LogoCase{"three_lines", logoLines(3), 3, 0},
-        LogoCase{"unix_line_ends", logoLines(3, "\n"), 3, 0},
-        LogoCase{"no_final_line_end", ":L0001020304#\r\n:L01AABBCCDD#", 2, 0},
-        LogoCase{"two_hundred_lines_use_128", logoLines(200), 128, 0},
-        LogoCase{"stray_line_after_the_128th_is_not_used", logoLines(128) + ":SD#\r\n", 128, 0},
-        LogoCase{"restore_defaults_refused", logoLines(4) + ":SD#\r\n" + logoLines(2), -1, 5},
-        LogoCase{"reset_refused", ":SR#\r\n", -1, 1},
-        LogoCase{"register_write_refused", ":W1500000000#\r\n", -1, 1},
-        LogoCase{"lower_case_value_refused", ":L000102a0ff#\r\n", -1, 1},
-        LogoCase{"index_80_refused", ":L8001020304#\r\n", -1, 1},
-        LogoCase{"short_value_refused", ":L000102#\r\n", -1, 1},
-        LogoCase{"trailing_blank_refused", ":L0001020304# \r\n", -1, 1},
-        LogoCase{"empty_line_refused", logoLines(2) + "\r\n" + logoLines(1), -1, 3},
-        LogoCase{"empty_file_refused", QByteArray(), -1, 0}),
+INSTANTIATE_TEST_SUITE_P(Files, LogoFileTest,
+    ::testing::Values(LogoCase {"three_lines", logoLines(3), 3, 0},
+        LogoCase {"unix_line_ends", logoLines(3, "\n"), 3, 0},
+        LogoCase {"no_final_line_end", ":L0001020304#\r\n:L01AABBCCDD#", 2, 0},
+        LogoCase {"two_hundred_lines_use_128", logoLines(200), 128, 0},
+        LogoCase {"stray_line_after_the_128th_is_not_used", logoLines(128) + ":SD#\r\n", 128, 0},
+        LogoCase {"restore_defaults_refused", logoLines(4) + ":SD#\r\n" + logoLines(2), -1, 5},
+        LogoCase {"reset_refused", ":SR#\r\n", -1, 1}, LogoCase {"register_write_refused", ":W1500000000#\r\n", -1, 1},
+        LogoCase {"lower_case_value_refused", ":L000102a0ff#\r\n", -1, 1},
+        LogoCase {"index_80_refused", ":L8001020304#\r\n", -1, 1},
+        LogoCase {"short_value_refused", ":L000102#\r\n", -1, 1},
+        LogoCase {"trailing_blank_refused", ":L0001020304# \r\n", -1, 1},
+        LogoCase {"empty_line_refused", logoLines(2) + "\r\n" + logoLines(1), -1, 3},
+        LogoCase {"empty_file_refused", QByteArray(), -1, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(BulkTest, LoadLogoFileSendsTheFirst128LinesAsWritten)

@@ -58,13 +58,12 @@ TEST_P(WriteConfigFileTest, MatchesTheExpectedFileByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WriteConfigFileTest,
-                         ::testing::Values(SaveCase{"type0", 0, false, "save_type0.cfg"},
-                                           SaveCase{"type0_all_nonvol", 0, true, "save_type0_all.cfg"},
-                                           SaveCase{"type3", 3, false, "save_type3.cfg"},
-                                           SaveCase{"type3_all_nonvol", 3, true, "save_type3_all.cfg"},
-                                           SaveCase{"unknown_type", 7, false, "save_type7.cfg"},
-                                           SaveCase{"unknown_type_all_nonvol", 7, true, "save_type7_all.cfg"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Values(SaveCase {"type0", 0, false, "save_type0.cfg"},
+        SaveCase {"type0_all_nonvol", 0, true, "save_type0_all.cfg"}, SaveCase {"type3", 3, false, "save_type3.cfg"},
+        SaveCase {"type3_all_nonvol", 3, true, "save_type3_all.cfg"},
+        SaveCase {"unknown_type", 7, false, "save_type7.cfg"},
+        SaveCase {"unknown_type_all_nonvol", 7, true, "save_type7_all.cfg"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(WriteConfigFile, DocumentedLines)
 {
@@ -153,30 +152,28 @@ TEST_P(ReadRulesTest, FileIsAcceptedOrRefusedAsAWhole)
 
 using Error = ConfigFile::Error;
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, ReadRulesTest,
-    ::testing::Values(
-        ReadCase{"matching_identity", "N 40 02010000\r\n", Error::None, 0},
-        ReadCase{"comment_lines_skipped", "# N 40 zz\r\n#\r\n", Error::None, 0},
-        ReadCase{"four_fields_skipped", "N 40 02010000 \r\nN 40 02010000 extra\r\n", Error::None, 0},
-        ReadCase{"two_fields_skipped", "N 40\r\n\r\n", Error::None, 0},
-        ReadCase{"other_class_skipped", "X 40 zz\r\n 41 00000000\r\nn 42 00000000\r\n", Error::None, 0},
-        ReadCase{"R_lines_not_applied", "R 40 0201zz\r\n", Error::None, 0},
-        ReadCase{"unix_line_ends", "N 40 02010000\nS 0 00A50000\n", Error::None, 0},
-        ReadCase{"register_0_mismatch", "N 40 02010000\r\nR 0 00000003\r\n", Error::IdentityMismatch, 5},
-        ReadCase{"register_1_mismatch_as_N", "N 1 2AD00011\r\n", Error::IdentityMismatch, 4},
-        ReadCase{"lower_case_value", "N 40 0201000a\r\n", Error::Malformed, 4},
-        ReadCase{"lower_case_status", "S 0 00a50000\r\n", Error::Malformed, 4},
-        ReadCase{"lower_case_identity", "R 1 2ad00010\r\n", Error::Malformed, 4},
-        ReadCase{"short_value", "N 40 0201000\r\n", Error::Malformed, 4},
-        ReadCase{"value_longer_than_eight", "N 40 020100001\r\n", Error::Malformed, 4},
-        ReadCase{"index_300", "N 300 00000000\r\n", Error::Malformed, 4},
-        ReadCase{"index_with_leading_zero", "N 00 01000000\r\n", Error::Malformed, 4},
-        ReadCase{"index_not_a_number", "N x 01000000\r\n", Error::Malformed, 4},
-        ReadCase{"index_with_fraction", "N 40.6 00000000\r\n", Error::Malformed, 4},
-        ReadCase{"index_with_sign", "N +40 00000000\r\n", Error::Malformed, 4},
-        ReadCase{"bad_line_after_good_ones", "N 40 02010000\r\nN 41 02010000\r\nN 42 0201000g\r\n",
-                 Error::Malformed, 6}),
+INSTANTIATE_TEST_SUITE_P(Lines, ReadRulesTest,
+    ::testing::Values(ReadCase {"matching_identity", "N 40 02010000\r\n", Error::None, 0},
+        ReadCase {"comment_lines_skipped", "# N 40 zz\r\n#\r\n", Error::None, 0},
+        ReadCase {"four_fields_skipped", "N 40 02010000 \r\nN 40 02010000 extra\r\n", Error::None, 0},
+        ReadCase {"two_fields_skipped", "N 40\r\n\r\n", Error::None, 0},
+        ReadCase {"other_class_skipped", "X 40 zz\r\n 41 00000000\r\nn 42 00000000\r\n", Error::None, 0},
+        ReadCase {"R_lines_not_applied", "R 40 0201zz\r\n", Error::None, 0},
+        ReadCase {"unix_line_ends", "N 40 02010000\nS 0 00A50000\n", Error::None, 0},
+        ReadCase {"register_0_mismatch", "N 40 02010000\r\nR 0 00000003\r\n", Error::IdentityMismatch, 5},
+        ReadCase {"register_1_mismatch_as_N", "N 1 2AD00011\r\n", Error::IdentityMismatch, 4},
+        ReadCase {"lower_case_value", "N 40 0201000a\r\n", Error::Malformed, 4},
+        ReadCase {"lower_case_status", "S 0 00a50000\r\n", Error::Malformed, 4},
+        ReadCase {"lower_case_identity", "R 1 2ad00010\r\n", Error::Malformed, 4},
+        ReadCase {"short_value", "N 40 0201000\r\n", Error::Malformed, 4},
+        ReadCase {"value_longer_than_eight", "N 40 020100001\r\n", Error::Malformed, 4},
+        ReadCase {"index_300", "N 300 00000000\r\n", Error::Malformed, 4},
+        ReadCase {"index_with_leading_zero", "N 00 01000000\r\n", Error::Malformed, 4},
+        ReadCase {"index_not_a_number", "N x 01000000\r\n", Error::Malformed, 4},
+        ReadCase {"index_with_fraction", "N 40.6 00000000\r\n", Error::Malformed, 4},
+        ReadCase {"index_with_sign", "N +40 00000000\r\n", Error::Malformed, 4},
+        ReadCase {
+            "bad_line_after_good_ones", "N 40 02010000\r\nN 41 02010000\r\nN 42 0201000g\r\n", Error::Malformed, 6}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ParseConfigFileTest, LastLineOfARegisterWinsAndStatusIsTaken)
@@ -239,7 +236,7 @@ TEST_F(SaveConfigFileTest, WritesTheWholeFileAndReplacesAnOldOne)
     const QByteArray contents = writeConfigFile(savedController(0), false);
     ASSERT_TRUE(saveConfigFile(path, contents).ok());
     EXPECT_EQ(contentsOf(path), contents);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.cfg"}) << "no temporary file left";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {"a.cfg"}) << "no temporary file left";
 }
 
 TEST_F(SaveConfigFileTest, UnwritableTargetIsReportedWithTheReason)
@@ -258,7 +255,7 @@ TEST_F(SaveConfigFileTest, WriteThatRunsOutOfSpaceKeepsTheOldFile)
     const QString path = dir.filePath(QStringLiteral("a.cfg"));
     ASSERT_TRUE(saveConfigFile(path, "old contents\r\n").ok());
 
-    rlimit saved{};
+    rlimit saved {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
@@ -271,5 +268,5 @@ TEST_F(SaveConfigFileTest, WriteThatRunsOutOfSpaceKeepsTheOldFile)
     EXPECT_FALSE(result.ok());
     EXPECT_FALSE(result.error.isEmpty());
     EXPECT_EQ(contentsOf(path), QByteArray("old contents\r\n"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.cfg"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {"a.cfg"});
 }

@@ -34,7 +34,7 @@ protected:
     DeviceLink link;
     FakePort *fake = nullptr;
     ScriptedController controller;
-    SaveSequence save{link};
+    SaveSequence save {link};
 };
 
 TEST_F(SaveSequenceTest, WaitsForTheRunningSequenceThenReadsAndFinishes)
@@ -88,10 +88,10 @@ TEST_F(SaveSequenceTest, UnansweredRegistersAreNamedNotSilentlySaved)
     link.tables.RTable[40] = 0x77; // from an earlier read
     saveRun();
     EXPECT_EQ(save.SaveState, 0);
-    EXPECT_EQ(save.unansweredRegisters(), (QList<int>{12, 40, 41}));
+    EXPECT_EQ(save.unansweredRegisters(), (QList<int> {12, 40, 41}));
     EXPECT_FALSE(save.nothingAnswered());
     EXPECT_EQ(SaveSequence::describeUnanswered(save.unansweredRegisters()),
-              QLatin1String("3 registers did not answer: 12, 40, 41. The file would hold their earlier values."));
+        QLatin1String("3 registers did not answer: 12, 40, 41. The file would hold their earlier values."));
     EXPECT_EQ(link.tables.RTable[40], 0x77);
 }
 
@@ -132,5 +132,5 @@ TEST_F(SaveSequenceTest, LateReplyCountsForItsOwnRegister)
     controller.silent = {":R06#"};
     controller.run(link, *fake);
     save.tick();
-    EXPECT_EQ(save.unansweredRegisters(), QList<int>{6});
+    EXPECT_EQ(save.unansweredRegisters(), QList<int> {6});
 }

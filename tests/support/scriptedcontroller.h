@@ -15,9 +15,9 @@ class FakePort;
 class ScriptedController
 {
 public:
-    std::array<int32_t, 256> r{};
-    std::array<int32_t, 256> n{};
-    std::array<int32_t, 256> l{};
+    std::array<int32_t, 256> r {};
+    std::array<int32_t, 256> n {};
+    std::array<int32_t, 256> l {};
     QSet<QByteArray> silent;
 
     // Answers until the link's sequence has ended (or a generous step limit

@@ -1,0 +1,78 @@
+#include "ui/fileactions.h"
+
+#include "app/session.h"
+#include "device/bulkroutines.h"
+#include "files/configload.h"
+#include "ui/dialogs.h"
+#include "ui/savewindow.h"
+
+#include <QWidget>
+
+namespace {
+
+const QString kOpenFilter = QStringLiteral("Config files{*.cfg)|*.cfg");
+const QString kLogoFilter = QStringLiteral("Logo definition files{*.lgo)|*.lgo");
+
+// String IDs.
+constexpr int16_t kTitle = 101; // "Touchscreen Configuration Tool"
+constexpr int16_t kUploadError = 7022; // "Error in upload procedure. ..."
+constexpr int16_t kFileMismatch = 10005; // "File does not match device configuration. ..."
+
+} // namespace
+
+FileActions::FileActions(AppSession &session, Dialogs &dialogs, QWidget *window)
+    : QObject(window)
+    , m_session(session)
+    , m_dialogs(dialogs)
+    , m_window(window)
+{ }
+
+Form5 *FileActions::saveWindow() const
+{
+    return m_saveWindow;
+}
+
+void FileActions::save(bool saveAllNonvol)
+{
+    if (m_saveWindow) {
+        m_saveWindow->raise();
+        return;
+    }
+    m_saveWindow = new Form5(
+        m_session.link, m_dialogs, [saveAllNonvol] { return saveAllNonvol; }, m_session.text(kTitle), m_window);
+    m_saveWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_saveWindow->show();
+}
+
+void FileActions::open()
+{
+    const QString path = m_dialogs.openFileName(m_window, kOpenFilter);
+    if (path.isEmpty())
+        return;
+    const ConfigFile file = loadConfigurationFile(m_session.link, path, [this] { m_session.nav.ShowCommsSettings(); });
+    switch (file.error) {
+    case ConfigFile::Error::None:
+        break;
+    case ConfigFile::Error::IdentityMismatch:
+        warn(m_session.text(kFileMismatch));
+        break;
+    case ConfigFile::Error::Malformed:
+        warn(m_session.text(kUploadError));
+        break;
+    }
+}
+
+void FileActions::loadLogo()
+{
+    const QString path = m_dialogs.openFileName(m_window, kLogoFilter);
+    if (path.isEmpty())
+        return;
+    const LogoFile logo = LoadLogoFile(m_session.link, path);
+    if (!logo.ok())
+        warn(logo.error);
+}
+
+void FileActions::warn(const QString &text)
+{
+    m_dialogs.message(m_window, QMessageBox::Warning, m_session.text(kTitle), text);
+}
