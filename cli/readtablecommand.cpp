@@ -4,7 +4,7 @@
 #include "cli/console.h"
 #include "cli/exitcode.h"
 #include "cli/registerlist.h"
-#include "cli/tablelines.h"
+#include "device/memorylist.h"
 #include "device/bulkroutines.h"
 
 int runReadTable(CliSession &session, RegisterSet set)

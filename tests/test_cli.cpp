@@ -2,6 +2,7 @@
 // they are shipped, talking through the real serial port code.
 
 #include "tests/support/eventpump.h"
+#include "tests/support/ptypair.h"
 #include "tests/support/qtprint.h"
 #include "tests/support/simprocess.h"
 
@@ -10,6 +11,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -260,6 +264,48 @@ const TableCase kTableCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cli, CliReadTable, ::testing::ValuesIn(kTableCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+struct DeviceTypeCase
+{
+    const char *name;
+    const char *deviceType;
+    QStringList lines; // expected at their index
+    QList<int> indexes;
+};
+
+class CliReadDeviceType : public ::testing::TestWithParam<DeviceTypeCase>
+{
+};
+
+TEST_P(CliReadDeviceType, ClassesFollowTheDeviceType)
+{
+    SimProcess sim({QStringLiteral("--device-type"), QLatin1String(GetParam().deviceType)});
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+
+    const CliRun run = runCli(cliOnSim(sim, {QStringLiteral("read-all")}));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = run.outLines();
+    ASSERT_EQ(lines.size(), 256);
+    for (qsizetype k = 0; k < GetParam().indexes.size(); ++k) {
+        const QString &expected = GetParam().lines[k];
+        EXPECT_EQ(lines[GetParam().indexes[k]].left(expected.size()), expected);
+    }
+}
+
+const DeviceTypeCase kDeviceTypes[] = {
+    {"Type3",
+     "3",
+     {QStringLiteral("R 0 01000003"), QStringLiteral("N 57 "), QStringLiteral("R 60 "), QStringLiteral("R 61 "),
+      QStringLiteral("N 62 ")},
+     {0, 57, 60, 61, 62}},
+    {"UnknownTypeHasNoClass",
+     "7",
+     {QStringLiteral(" 0 01000007"), QStringLiteral(" 35 E9030000"), QStringLiteral(" 40 "), QStringLiteral(" 255 ")},
+     {0, 35, 40, 255}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliReadDeviceType, ::testing::ValuesIn(kDeviceTypes),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 struct LineFaultCase
 {
     const char *name;
@@ -293,6 +339,34 @@ const LineFaultCase kLineFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliLineFault, ::testing::ValuesIn(kLineFaults),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CliProgress, ProgressIsDrawnOnAStandardErrorThatIsATerminal)
+{
+    SimProcess sim;
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+    PtyPair terminal;
+    ASSERT_TRUE(terminal.ok());
+
+    QProcess cli;
+    cli.setProgram(binPath(QStringLiteral("kalvenor-cli")));
+    cli.setArguments(cliOnSim(sim, {QStringLiteral("read-all")}));
+    const QByteArray terminalPath = terminal.slavePath().toLocal8Bit();
+    cli.setChildProcessModifier([terminalPath] {
+        const int fd = ::open(terminalPath.constData(), O_RDWR | O_NOCTTY);
+        ::dup2(fd, STDERR_FILENO);
+    });
+    cli.start();
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.exitCode(), 0);
+    EXPECT_EQ(cli.readAllStandardOutput().count('\n'), 256) << "the table is not mixed with the progress";
+
+    const QByteArray drawn = terminal.read();
+    EXPECT_TRUE(drawn.startsWith("\rread-all 0%\x1b[K")) << drawn.left(40).toStdString();
+    EXPECT_TRUE(drawn.contains("\rread-all 50%\x1b[K"));
+    EXPECT_TRUE(drawn.contains("\rread-all 100%\x1b[K"));
+    EXPECT_TRUE(drawn.endsWith("\r\x1b[K")) << "the line is erased at the end";
+    EXPECT_FALSE(drawn.contains('\n'));
+}
 
 // ---------------------------------------------------------------------------
 // send: the traffic as the message log shows it.

@@ -1,4 +1,4 @@
-#include "cli/tablelines.h"
+#include "device/memorylist.h"
 
 #include "device/regclass.h"
 #include "link/codec.h"
