@@ -1,0 +1,89 @@
+#include "sim/ptybridge.h"
+#include "sim/simcommandline.h"
+#include "sim/simulatedport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// SIGINT and SIGTERM arrive on this socket pair, so that the stop happens in
+// the event loop and not inside a signal handler.
+int g_signalPipe[2] = {-1, -1};
+
+void onStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+bool watchStopSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0)
+        return false;
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kalvenor-sim"));
+    QTextStream err(stderr);
+
+    SimCommandLine commandLine;
+    if (!commandLine.parse(app.arguments())) {
+        err << commandLine.errorText() << Qt::endl;
+        return 2;
+    }
+    if (commandLine.helpRequested()) {
+        QTextStream(stdout) << commandLine.helpText();
+        return 0;
+    }
+
+    SimulatedPort port(commandLine.options());
+    port.open(QString::fromLatin1(kSimulatorPortName), kControllerBaud);
+
+    QFile record(commandLine.recordPath());
+    if (!record.fileName().isEmpty()) {
+        if (!record.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            err << "Cannot write " << record.fileName() << ": " << record.errorString() << Qt::endl;
+            return 2;
+        }
+        // One line per command, flushed at once, so that a reader sees every
+        // command as soon as the controller has it.
+        QObject::connect(&port, &SimulatedPort::commandReceived, &app, [&record](const ReceivedCommand &c) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(c.at).count();
+            record.write(QByteArray::number(qint64(ms)) + ' ' + c.command + '\n');
+            record.flush();
+        });
+    }
+
+    PtyBridge bridge(port);
+    QString error;
+    if (!bridge.open(&error) || !watchStopSignals(app)) {
+        err << "Cannot serve a pseudo-terminal: " << (error.isEmpty() ? QStringLiteral("signal set-up failed") : error)
+            << Qt::endl;
+        return 1;
+    }
+    QObject::connect(&bridge, &PtyBridge::hungUp, &app, &QCoreApplication::quit);
+
+    std::printf("%s\n", qPrintable(bridge.devicePath()));
+    std::fflush(stdout);
+    return app.exec();
+}

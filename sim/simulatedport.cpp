@@ -1,0 +1,109 @@
+#include "sim/simulatedport.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace {
+
+SimulatedPort::Clock elapsedClock()
+{
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    return [timer] { return std::chrono::duration_cast<SimTime>(std::chrono::nanoseconds(timer->nsecsElapsed())); };
+}
+
+} // namespace
+
+SimulatedPort::SimulatedPort(const SimOptions &options, QObject *parent)
+    : SimulatedPort(options, elapsedClock(), parent)
+{ }
+
+SimulatedPort::SimulatedPort(const SimOptions &options, Clock clock, QObject *parent)
+    : SerialPort(parent)
+    , m_session(options)
+    , m_clock(std::move(clock))
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &SimulatedPort::deliverNext);
+}
+
+PortOpenResult SimulatedPort::open(const QString &name, int)
+{
+    if (name != QLatin1String(kSimulatorPortName))
+        return {PortOpenError::NotFound, tr("There is no simulated controller named %1.").arg(name)};
+    m_received.clear();
+    m_open = true;
+    return {};
+}
+
+// Replies still on their way are lost with the connection.
+void SimulatedPort::close()
+{
+    m_open = false;
+    m_timer.stop();
+    m_pending.clear();
+    m_received.clear();
+}
+
+bool SimulatedPort::setBaudRate(int)
+{
+    return m_open;
+}
+
+void SimulatedPort::write(const QByteArray &bytes)
+{
+    if (!m_open)
+        return;
+    SessionOutput out = m_session.receive(bytes, m_clock());
+    for (const ReceivedCommand &command : out.commands) {
+        if (m_recording)
+            m_record.push_back(command);
+        emit commandReceived(command);
+    }
+    for (Delivery &delivery : out.deliveries) {
+        const auto later = std::upper_bound(m_pending.begin(), m_pending.end(), delivery.due,
+            [](SimTime due, const Delivery &d) { return due < d.due; });
+        m_pending.insert(later, std::move(delivery));
+    }
+    armTimer();
+}
+
+QByteArray SimulatedPort::readAll()
+{
+    return std::exchange(m_received, {});
+}
+
+void SimulatedPort::armTimer()
+{
+    if (m_pending.empty())
+        return;
+    const SimTime wait = std::max(SimTime {0}, m_pending.front().due - m_clock());
+    // QTimer counts whole milliseconds; rounding up keeps a reply from
+    // arriving before the line could have carried it.
+    m_timer.start(std::chrono::ceil<std::chrono::milliseconds>(wait));
+}
+
+// One delivery per timer event, so that every piece of a split reply is its
+// own readyRead.
+void SimulatedPort::deliverNext()
+{
+    if (m_pending.empty())
+        return;
+    if (m_pending.front().due > m_clock()) {
+        armTimer();
+        return;
+    }
+    Delivery delivery = std::move(m_pending.front());
+    m_pending.pop_front();
+    if (delivery.hangUp) {
+        close();
+        emit connectionLost(tr("The simulated controller hung up."));
+        return;
+    }
+    m_received += delivery.bytes;
+    armTimer();
+    emit readyRead();
+}
