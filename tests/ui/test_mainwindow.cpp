@@ -1,0 +1,585 @@
+#include "app/persist.h"
+#include "app/session.h"
+#include "sim/simulatedport.h"
+#include "support/eventpump.h"
+#include "support/fakeport.h"
+#include "support/qtprint.h"
+#include "ui/aboutbox.h"
+#include "ui/commsframe.h"
+#include "ui/dialogs.h"
+#include "ui/mainwindow.h"
+#include "ui/navtabstrip.h"
+#include "ui/pagearea.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers the dialogs as the test says and remembers what was shown.
+class ScriptedDialogs : public Dialogs
+{
+public:
+    QString openFileName(QWidget *, const QString &filter) override
+    {
+        filters << filter;
+        return openAnswer;
+    }
+    QString saveFileName(QWidget *, const QString &filter) override
+    {
+        filters << filter;
+        return saveAnswer;
+    }
+    void message(QWidget *, QMessageBox::Icon, const QString &title, const QString &text) override
+    {
+        messages << title + QStringLiteral(": ") + text;
+    }
+    bool question(QWidget *, QMessageBox::Icon, const QString &, const QString &, bool) override { return false; }
+
+    QString openAnswer;
+    QString saveAnswer;
+    QStringList filters;
+    QStringList messages;
+};
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+const QString kSimulator = QString::fromLatin1(kSimulatorPortName);
+
+} // namespace
+
+// The window on a settings file in a temporary folder, the language
+// catalogues the build ships, a vendor file with the three access codes and
+// the in-process simulated controller as the only port.
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        writeFile(vendorPath(), "[vendor]\r\ncalibration_code=morvelquaint\r\nadvanced_code=tiberflauns\r\n"
+                                "custom_vendor_code=glomvirek\r\n");
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        session.reset();
+    }
+
+    QString settingsPath() const { return dir.filePath(QStringLiteral("kalvenor-config.ini")); }
+    QString vendorPath() const { return dir.filePath(QStringLiteral("kalvenor-vendor.ini")); }
+    QString setting(const QString &key) const { return Persist(settingsPath()).ReadIniValue(key); }
+    void writeSettings(const QByteArray &lines) { writeFile(settingsPath(), "[default]\r\n" + lines); }
+
+    // Opens the window as the program does and waits for the start-up's
+    // identity read to fill the device page.
+    Form1 &open()
+    {
+        SessionSetup setup;
+        setup.settingsPath = settingsPath();
+        setup.vendorPath = vendorPath();
+        setup.languageDir = QStringLiteral(KALVENOR_BIN_DIR);
+        setup.locale = QLocale(QLocale::English, QLocale::UnitedKingdom);
+        setup.makePort = [this](const QString &name) -> std::unique_ptr<SerialPort> {
+            if (name != kSimulator)
+                return std::make_unique<FakePort>();
+            auto port = std::make_unique<SimulatedPort>(simOptions);
+            port->setRecording(true);
+            sim = port.get();
+            return port;
+        };
+        setup.listPorts = [this] { return ports; };
+        window.reset();
+        session = std::make_unique<AppSession>(std::move(setup));
+        window = std::make_unique<Form1>(*session, dialogs);
+        window->show();
+        EXPECT_TRUE(pumpUntil([this] { return identityShown() && session->link.isIdle(); }))
+            << "the device page never showed the controller";
+        return *window;
+    }
+
+    bool identityShown() const { return line(2).startsWith(session->text(2500)) && sim && !sim->record().empty(); }
+
+    template<typename T = QWidget>
+    T *child(const QString &name) const
+    {
+        T *found = window->findChild<T *>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    QString line(int i) const { return window ? window->pages()->identityLine(i)->text() : QString(); }
+    NavTabStrip *tabs() const { return child<NavTabStrip>(QStringLiteral("NavTab1")); }
+    // Flagged visible and given room on the strip.
+    bool tabShown(int16_t page) const
+    {
+        const int tab = NavTabStrip::tabOf(page);
+        return tabs()->isTabVisible(tab) && !tabs()->tabRect(tab).isEmpty();
+    }
+
+    void clickTab(int16_t page)
+    {
+        NavTabStrip *strip = tabs();
+        const int tab = NavTabStrip::tabOf(page);
+        ASSERT_TRUE(tabShown(page));
+        QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(tab).center());
+    }
+
+    size_t commandCount() const { return sim->record().size(); }
+    // Commands the controller received from the `from`-th on.
+    QStringList commandsFrom(size_t from) const
+    {
+        QStringList out;
+        for (size_t i = from; i < sim->record().size(); ++i)
+            out << QString::fromLatin1(sim->record()[i].command);
+        return out;
+    }
+    bool waitIdle() { return pumpUntil([this] { return session->link.isIdle(); }); }
+
+    QTemporaryDir dir;
+    SimOptions simOptions;
+    QList<PortEntry> ports = {{kSimulator, QStringLiteral("simulated controller")}};
+    ScriptedDialogs dialogs;
+    SimulatedPort *sim = nullptr;
+    std::unique_ptr<AppSession> session;
+    std::unique_ptr<Form1> window;
+};
+
+// --- start-up -------------------------------------------------------------------
+
+TEST_F(MainWindowTest, FirstStartCreatesTheSettingsFileAndShowsTheSimulatedController)
+{
+    ASSERT_FALSE(QFile::exists(settingsPath()));
+    open();
+
+    EXPECT_EQ(contentsOf(settingsPath()), QByteArray("[default]\r\nPORT=SIMULATOR\r\nLANG_DLL=\r\n"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Touchscreen Configuration Tool - BRENMARK ZOZODUVODUVO"));
+    EXPECT_EQ(child<QComboBox>(QStringLiteral("Combo2"))->currentText(),
+              QStringLiteral("SIMULATOR - simulated controller"));
+
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Unique ID: [0-9A-F]{8}(-[0-9A-F]{8}){3}$")).match(line(0)).hasMatch())
+        << line(0).toStdString();
+    EXPECT_EQ(line(1), QStringLiteral("Firmware Version: 1.23"));
+    EXPECT_EQ(line(2), QStringLiteral("Product Type: KALVENOR 500"));
+    EXPECT_EQ(line(3), QStringLiteral("S/N: K-1234"));
+    EXPECT_EQ(line(4), QStringLiteral("Date Code: 15/03/24"));
+
+    // The default controller has CO2 and MODBUS: the CO2 tab and the comms
+    // frame appear; tab 2 waits for a read outside the device page.
+    EXPECT_TRUE(tabShown(3));
+    EXPECT_TRUE(tabShown(1));
+    EXPECT_FALSE(tabShown(2));
+    EXPECT_EQ(tabs()->tabText(tabs()->currentIndex()), QStringLiteral("Device"));
+    EXPECT_TRUE(child(QStringLiteral("FrameComms"))->isVisible());
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("TextAddress"))->text(), QStringLiteral("10"));
+    EXPECT_EQ(child<QComboBox>(QStringLiteral("Combobaud"))->currentText(), QStringLiteral("19200"));
+    EXPECT_EQ(child<QComboBox>(QStringLiteral("ComboParity"))->currentText(), QStringLiteral("Even"));
+    EXPECT_FALSE(child(QStringLiteral("TextDeviceId"))->isVisible()) << "no BACnet";
+
+    EXPECT_EQ(child<QLabel>(QStringLiteral("LabelProg"))->text(), QStringLiteral("100%"));
+    const QString log = child<QPlainTextEdit>(QStringLiteral("MsgLog"))->toPlainText();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("[Tx] :R03#\n[Rx] !R03D204004B#"))) << log.toStdString();
+}
+
+// --- service modes ----------------------------------------------------------------
+
+struct ModeCase
+{
+    const char *name;
+    const char *calibration; // the "CALIBRATION" setting
+    const char *advanced;    // the "ADVANCED" setting
+    bool calibrationTab;
+    bool diagnosticsTab;
+    bool toolsMenu;
+    bool dataLogBox;
+    int width;
+};
+
+void PrintTo(const ModeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ServiceModeTest : public MainWindowTest, public ::testing::WithParamInterface<ModeCase>
+{
+};
+
+TEST_P(ServiceModeTest, ShowsTheTabsMenusAndWidthOfTheMode)
+{
+    const ModeCase &c = GetParam();
+    writeSettings(QByteArray("PORT=SIMULATOR\r\nLANG_DLL=\r\nCALIBRATION=") + c.calibration + "\r\nADVANCED="
+                  + c.advanced + "\r\n");
+    open();
+
+    EXPECT_TRUE(tabShown(3));
+    EXPECT_EQ(tabShown(4), c.calibrationTab);
+    EXPECT_EQ(tabShown(5), c.diagnosticsTab);
+    const MainMenu &menu = window->menu();
+    EXPECT_EQ(menu.tools->menuAction()->isVisible(), c.toolsMenu);
+    EXPECT_EQ(menu.fwupdate->isVisible(), c.toolsMenu);
+    EXPECT_EQ(menu.profileChange->isVisible(), c.toolsMenu);
+    EXPECT_EQ(child(QStringLiteral("CheckLog"))->isVisible(), c.dataLogBox);
+    EXPECT_EQ(window->width(), c.width);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ServiceModeTest,
+    ::testing::Values(ModeCase{"no codes", "", "", false, false, false, false, 789},
+                      ModeCase{"calibration code", "morvelquaint", "", true, false, true, false, 789},
+                      ModeCase{"calibration code in upper case", "MORVELQUAINT", "", false, false, false, false, 789},
+                      ModeCase{"calibration code given as advanced", "", "morvelquaint", false, false, false, false,
+                               789},
+                      ModeCase{"advanced code", "", "tiberflauns", true, true, true, true, 941},
+                      ModeCase{"custom vendor code", "", "glomvirek", false, false, true, false, 789},
+                      ModeCase{"calibration and advanced codes", "morvelquaint", "tiberflauns", true, true, true, true,
+                               941},
+                      ModeCase{"calibration and custom vendor codes", "morvelquaint", "glomvirek", true, false, true,
+                               false, 789}),
+    [](const auto &info) {
+        std::string name = info.param.name;
+        for (char &ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST_F(MainWindowTest, ToolsOfLaterVersionsSayTheyAreNotAvailable)
+{
+    writeSettings("PORT=SIMULATOR\r\nLANG_DLL=\r\nADVANCED=tiberflauns\r\n");
+    open();
+    const MainMenu &menu = window->menu();
+    menu.fwupdate->trigger();
+    menu.profileChange->trigger();
+    menu.samba->trigger();
+    EXPECT_EQ(dialogs.messages,
+              QStringList({QStringLiteral("Touchscreen Configuration Tool: Firmware Update is not available in this version."),
+                           QStringLiteral("Touchscreen Configuration Tool: Profile Change is not available in this version."),
+                           QStringLiteral("Touchscreen Configuration Tool: Low Level Flash is not available in this version.")}));
+}
+
+// --- languages ----------------------------------------------------------------------
+
+TEST_F(MainWindowTest, DeutschChangesTheCaptionsAndIsRemembered)
+{
+    open();
+    window->menu().lang2->trigger();
+    ASSERT_TRUE(pumpUntil([this] { return identityShown() && session->link.isIdle(); }));
+
+    const auto checkGerman = [this] {
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Touchscreen-Konfigurationsprogramm - BRENMARK ZOZODUVODUVO"));
+        const MainMenu &menu = window->menu();
+        EXPECT_EQ(menu.file->title(), QStringLiteral("Datei"));
+        EXPECT_EQ(menu.load->text(), QStringLiteral("Öffnen"));
+        EXPECT_EQ(menu.save->text(), QStringLiteral("Speichern"));
+        EXPECT_EQ(menu.help->title(), QStringLiteral("Hilfe"));
+        EXPECT_EQ(menu.language->title(), QStringLiteral("Sprache"));
+        EXPECT_EQ(menu.lang1->text(), QStringLiteral("English"));
+        EXPECT_TRUE(menu.lang2->isChecked());
+        EXPECT_EQ(child<QPushButton>(QStringLiteral("Command4_1"))->text(), QStringLiteral("Lesen"));
+        EXPECT_EQ(child<QPushButton>(QStringLiteral("Command4_0"))->text(), QStringLiteral("Schreiben"));
+        EXPECT_EQ(child<QPushButton>(QStringLiteral("CommandDefauts"))->text(), QStringLiteral("Werkseinstellungen"));
+        EXPECT_EQ(child<QPushButton>(QStringLiteral("CommandReset"))->text(), QStringLiteral("Neustart"));
+        EXPECT_EQ(child<QLabel>(QStringLiteral("Label2"))->text(), QStringLiteral("Schnittstelle:"));
+        EXPECT_EQ(child<QGroupBox>(QStringLiteral("FrameComms"))->title(), QStringLiteral("Kommunikation"));
+        EXPECT_EQ(tabs()->tabText(NavTabStrip::tabOf(3)), QStringLiteral("Gerät"));
+        EXPECT_EQ(tabs()->tabText(NavTabStrip::tabOf(1)), QStringLiteral("CO2-Sensor"));
+        EXPECT_EQ(tabs()->tabText(NavTabStrip::tabOf(5)), QStringLiteral("Diagnostics")) << "never translated";
+    };
+    checkGerman();
+    EXPECT_EQ(setting(QStringLiteral("LANG_DLL")), QStringLiteral("RedezaZida_de"));
+
+    open();
+    checkGerman();
+
+    window->menu().lang1->trigger();
+    ASSERT_TRUE(pumpUntil([this] { return identityShown() && session->link.isIdle(); }));
+    EXPECT_EQ(window->menu().file->title(), QStringLiteral("File"));
+    EXPECT_EQ(tabs()->tabText(NavTabStrip::tabOf(3)), QStringLiteral("Device"));
+    EXPECT_TRUE(window->menu().lang1->isChecked());
+    EXPECT_EQ(setting(QStringLiteral("LANG_DLL")), QStringLiteral("RedezaZida_en"));
+}
+
+TEST_F(MainWindowTest, AboutBoxShowsTitleVersionAndCreditInTheCurrentLanguage)
+{
+    const struct
+    {
+        QAction *(*item)(const MainMenu &);
+        const char *title;
+        const char *caption;
+        const char *disclaimer;
+    } cases[] = {
+        {[](const MainMenu &m) { return m.lang1; }, "Touchscreen Configuration Tool", "About",
+         "CopyrightsBossac: flashing tool of the BOSSA project, by its authors. All rights reserved."},
+        {[](const MainMenu &m) { return m.lang2; }, "Touchscreen-Konfigurationsprogramm", "Info",
+         "CopyrightsBossac: flashing tool of the BOSSA project, by its authors. Alle Rechte vorbehalten."},
+    };
+    open();
+    for (const auto &c : cases) {
+        c.item(window->menu())->trigger();
+        ASSERT_TRUE(pumpUntil([this] { return identityShown() && session->link.isIdle(); }));
+        window->menu().about->trigger();
+        frmAbout *box = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return (box = window->findChild<frmAbout *>()) && box->isVisible(); }));
+        EXPECT_EQ(box->windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(box->findChild<QLabel *>(QStringLiteral("lblTitle"))->text(), QString::fromUtf8(c.title));
+        EXPECT_EQ(box->findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Version 3.0.1"));
+        EXPECT_EQ(box->findChild<QLabel *>(QStringLiteral("lblDisclaimer"))->text(), QString::fromUtf8(c.disclaimer));
+        box->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+        EXPECT_FALSE(box->isVisible()) << "OK closes the box";
+        delete box;
+    }
+}
+
+// --- the comms frame ----------------------------------------------------------------
+
+struct CommsCase
+{
+    const char *name;
+    uint32_t productConfig;
+    const char *address;
+    const char *deviceId;
+    const char *w21; // what the controller receives
+    const char *w23;
+};
+
+void PrintTo(const CommsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CommsFrameTest : public MainWindowTest, public ::testing::WithParamInterface<CommsCase>
+{
+};
+
+// The simulated controller starts with address 10, 19200 baud, even parity,
+// 1 stop bit and device id 1001; the test picks 38400 baud, odd parity and 2
+// stop bits.
+TEST_P(CommsFrameTest, WritesRegisters21And23ThenApplies)
+{
+    const CommsCase &c = GetParam();
+    simOptions.productConfig = c.productConfig;
+    open();
+    ASSERT_TRUE(child(QStringLiteral("FrameComms"))->isVisible());
+    child<QLineEdit>(QStringLiteral("TextAddress"))->setText(QString::fromLatin1(c.address));
+    child<QComboBox>(QStringLiteral("Combobaud"))->setCurrentIndex(2);
+    child<QComboBox>(QStringLiteral("ComboParity"))->setCurrentIndex(1);
+    child<QComboBox>(QStringLiteral("ComboStopbits"))->setCurrentIndex(1);
+    child<QLineEdit>(QStringLiteral("TextDeviceId"))->setText(QString::fromLatin1(c.deviceId));
+
+    const size_t before = commandCount();
+    child<QPushButton>(QStringLiteral("CommandWriteComms"))->click();
+    ASSERT_TRUE(pumpUntil([&] { return commandCount() >= before + 3 && session->link.isIdle(); }));
+    EXPECT_EQ(commandsFrom(before),
+              QStringList({QString::fromLatin1(c.w21), QString::fromLatin1(c.w23), QStringLiteral(":SU#")}));
+}
+
+constexpr uint32_t kModbusController = 0x1000D02A;
+constexpr uint32_t kBacnetController = 0x1000D02C; // BACnet instead of MODBUS
+
+INSTANTIATE_TEST_SUITE_P(
+    Comms, CommsFrameTest,
+    ::testing::Values(
+        CommsCase{"address 17", kModbusController, "17", "", ":W2111020101#", ":W23E9030000#"},
+        CommsCase{"address 246.5 rounds to even", kModbusController, "246.5", "", ":W21F6020101#", ":W23E9030000#"},
+        CommsCase{"address 247.5 rounds to 248 and is refused", kModbusController, "247.5", "", ":W210A020101#",
+                  ":W23E9030000#"},
+        CommsCase{"address 248 keeps the old one", kModbusController, "248", "", ":W210A020101#", ":W23E9030000#"},
+        CommsCase{"address -1 keeps the old one", kModbusController, "-1", "", ":W210A020101#", ":W23E9030000#"},
+        CommsCase{"address not a number", kModbusController, "x1", "", ":W210A020101#", ":W23E9030000#"},
+        CommsCase{"no BACnet keeps the device id", kModbusController, "17", "5", ":W2111020101#", ":W23E9030000#"},
+        CommsCase{"BACnet device id 4194303", kBacnetController, "17", "4194303", ":W2111020101#", ":W23FFFF3F00#"},
+        CommsCase{"BACnet device id 4194304 is refused", kBacnetController, "17", "4194304", ":W2111020101#",
+                  ":W23E9030000#"}),
+    [](const auto &info) {
+        std::string name = info.param.name;
+        for (char &ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST_F(MainWindowTest, BacnetControllerShowsItsDeviceIdAndServicePin)
+{
+    simOptions.productConfig = kBacnetController;
+    open();
+    EXPECT_TRUE(child(QStringLiteral("TextDeviceId"))->isVisible());
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("TextDeviceId"))->text(), QStringLiteral("1001"));
+    EXPECT_TRUE(child(QStringLiteral("Label18"))->isVisible());
+    const size_t before = commandCount();
+    child<QPushButton>(QStringLiteral("CmdServicePin1"))->click();
+    ASSERT_TRUE(pumpUntil([&] { return commandCount() > before; }));
+    EXPECT_EQ(commandsFrom(before), QStringList({QStringLiteral(":SB#")}));
+}
+
+// --- buttons and navigation ---------------------------------------------------------
+
+TEST_F(MainWindowTest, DefaultsAndResetSendTheirCommandAlone)
+{
+    const struct
+    {
+        const char *button;
+        const char *command;
+    } cases[] = {{"CommandDefauts", ":SD#"}, {"CommandReset", ":SR#"}};
+    open();
+    for (const auto &c : cases) {
+        const size_t before = commandCount();
+        child<QPushButton>(QString::fromLatin1(c.button))->click();
+        ASSERT_TRUE(pumpUntil([&] { return commandCount() > before; })) << c.button;
+        pumpFor(std::chrono::milliseconds(100)); // nothing else may follow
+        EXPECT_EQ(commandsFrom(before), QStringList({QString::fromLatin1(c.command)})) << c.button;
+    }
+}
+
+TEST_F(MainWindowTest, SelectingAPageDuringALongReadAbandonsIt)
+{
+    writeSettings("PORT=SIMULATOR\r\nLANG_DLL=\r\nADVANCED=tiberflauns\r\n");
+    // At 9600 baud the 257 commands of the full register read take seconds.
+    simOptions.baud = 9600;
+    open();
+    clickTab(5);
+    ASSERT_TRUE(waitIdle());
+
+    child<QPushButton>(QStringLiteral("CommandReadAllRam"))->click();
+    ASSERT_TRUE(pumpUntil([this] { return session->link.QueuePos >= 10; }));
+    const size_t beforeClick = commandCount();
+    clickTab(3);
+    EXPECT_EQ(child<QLabel>(QStringLiteral("LabelProg"))->text(), QStringLiteral("0%"));
+    ASSERT_TRUE(pumpUntil([this] { return session->link.isIdle() && identityShown(); }));
+
+    // At most one more read of the bulk sequence may have gone out before the
+    // click landed; after it only the identity read.
+    QStringList after = commandsFrom(beforeClick);
+    const qsizetype identityStart = after.indexOf(QStringLiteral(":R00#"));
+    ASSERT_GE(identityStart, 0);
+    EXPECT_LE(identityStart, 1);
+    EXPECT_EQ(after.mid(identityStart),
+              QStringList({":R00#", ":R01#", ":U00#", ":U01#", ":U02#", ":U03#", ":U04#", ":R02#", ":R21#", ":R23#",
+                           ":R01#", ":R0D#", ":R0E#", ":R0F#", ":R03#"}));
+    EXPECT_EQ(session->nav.ActiveTab, 3);
+    EXPECT_TRUE(child(QStringLiteral("DevicePage"))->isVisible());
+    EXPECT_FALSE(child(QStringLiteral("FrameDiag"))->isVisible());
+}
+
+TEST_F(MainWindowTest, ClickingTheActiveTabReadsThePageAgain)
+{
+    open();
+    const size_t before = commandCount();
+    clickTab(3);
+    ASSERT_TRUE(pumpUntil([&] { return commandCount() >= before + 15 && session->link.isIdle(); }));
+    EXPECT_EQ(commandsFrom(before).first(), QStringLiteral(":R00#"));
+}
+
+// --- ports ------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, PortListFollowsAdaptersAndKeepsTheSelection)
+{
+    open();
+    auto *combo = child<QComboBox>(QStringLiteral("Combo2"));
+    ports.prepend({QStringLiteral("ttyUSB0"), QStringLiteral("FTDI FT232R USB UART, serial number A50285BI")});
+    ASSERT_TRUE(pumpUntil([&] { return combo->count() == 2; }));
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("ttyUSB0 - FTDI FT232R USB UART, serial number A50285BI"));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("SIMULATOR - simulated controller"));
+
+    ports.removeFirst();
+    ASSERT_TRUE(pumpUntil([&] { return combo->count() == 1; }));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("SIMULATOR - simulated controller"));
+    EXPECT_EQ(session->selectedPortName(), kSimulator) << "unplugging another adapter changes nothing";
+}
+
+TEST_F(MainWindowTest, TypedDevicePathIsOpenedAndRemembered)
+{
+    open();
+    auto *combo = child<QComboBox>(QStringLiteral("Combo2"));
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("/dev/pts/7"));
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([this] { return session->selectedPortName() == QStringLiteral("/dev/pts/7"); }));
+    EXPECT_EQ(setting(QStringLiteral("PORT")), QStringLiteral("/dev/pts/7"));
+
+    // Choosing the listed simulator again by its entry.
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    ASSERT_TRUE(pumpUntil([this] { return session->selectedPortName() == kSimulator; }));
+    EXPECT_EQ(setting(QStringLiteral("PORT")), kSimulator);
+}
+
+// --- log files and the debug area -----------------------------------------------------
+
+TEST_F(MainWindowTest, LogComsCopiesTheTrafficIntoTheChosenFile)
+{
+    open();
+    const QString path = dir.filePath(QStringLiteral("traffic.txt"));
+    dialogs.saveAnswer = path;
+    child<QCheckBox>(QStringLiteral("CheckLogComs"))->click();
+    EXPECT_EQ(dialogs.filters, QStringList({QStringLiteral("txt{*.txt)|*.txt")}));
+
+    child<QPushButton>(QStringLiteral("CommandDefauts"))->click();
+    ASSERT_TRUE(pumpUntil([&] { return contentsOf(path).contains("!SD#"); }));
+    child<QCheckBox>(QStringLiteral("CheckLogComs"))->click();
+    child<QPushButton>(QStringLiteral("Command4_1"))->click();
+    ASSERT_TRUE(pumpUntil([this] { return session->link.isIdle() && commandCount() > 0; }));
+    EXPECT_EQ(contentsOf(path), QByteArray("[Tx] :SD#\r\n[Rx] !SD#\r\n")) << "nothing after the untick";
+}
+
+TEST_F(MainWindowTest, LogFileThatCannotBeCreatedIsReportedAndTheBoxUnticked)
+{
+    open();
+    dialogs.saveAnswer = dir.filePath(QStringLiteral("no such folder/traffic.txt"));
+    auto *box = child<QCheckBox>(QStringLiteral("CheckLogComs"));
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages.first().contains(QStringLiteral("no such folder"))) << dialogs.messages.first().toStdString();
+}
+
+TEST_F(MainWindowTest, ExportStringTableWritesTheBuiltInTableIntoTheWorkingFolder)
+{
+    open();
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    child<QPushButton>(QStringLiteral("Command3"))->click();
+    QDir::setCurrent(previous);
+
+    const QByteArray table = contentsOf(dir.filePath(QStringLiteral("StringTable.txt")));
+    EXPECT_TRUE(table.startsWith("101\tTouchscreen Configuration Tool\r\n102\tFile\r\n"));
+    EXPECT_EQ(table.count("\r\n"), 197);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// --- closing ----------------------------------------------------------------------
+
+TEST_F(MainWindowTest, ClosingClosesThePortAndTheOtherWindows)
+{
+    open();
+    window->menu().about->trigger();
+    ASSERT_TRUE(pumpUntil([this] {
+        auto *box = window->findChild<frmAbout *>();
+        return box && box->isVisible();
+    }));
+    window->close();
+    EXPECT_FALSE(session->link.isPortOpen());
+    EXPECT_FALSE(window->findChild<frmAbout *>()->isVisible());
+}

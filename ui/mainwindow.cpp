@@ -1,0 +1,278 @@
+#include "ui/mainwindow.h"
+
+#include "app/langdll.h"
+#include "app/session.h"
+#include "device/bulkroutines.h"
+#include "ui/aboutbox.h"
+#include "ui/commsframe.h"
+#include "ui/debugarea.h"
+#include "ui/dialogs.h"
+#include "ui/logpanel.h"
+#include "ui/navtabstrip.h"
+#include "ui/pagearea.h"
+#include "ui/portcombo.h"
+#include "ui/progressdisplay.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// Service commands the general buttons send on their own, outside any
+// sequence: restore the factory defaults, restart the controller, and
+// announce the controller on its field bus.
+const QString kDefaultsCommand = QStringLiteral(":SD#");
+const QString kResetCommand = QStringLiteral(":SR#");
+const QString kServicePinCommand = QStringLiteral(":SB#");
+
+// Ports come and go while the tool runs (USB adapters).
+constexpr auto kPortWatchInterval = std::chrono::seconds(2);
+
+QPushButton *makeButton(const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+} // namespace
+
+Form1::Form1(AppSession &session, Dialogs &dialogs, QWidget *parent)
+    : QMainWindow(parent)
+    , m_session(session)
+    , m_dialogs(dialogs)
+    , m_menu(menuBar())
+    , m_files(session, dialogs, this)
+    , m_tabs(new NavTabStrip(this))
+    , m_pages(new PageArea(this))
+    , m_portLabel(new QLabel(QStringLiteral("Com Port:"), this))
+    , m_ports(new PortCombo(this))
+    , m_read(makeButton(QStringLiteral("Command4_1"), QStringLiteral("Read"), this))
+    , m_write(makeButton(QStringLiteral("Command4_0"), QStringLiteral("Write"), this))
+    , m_defaults(makeButton(QStringLiteral("CommandDefauts"), QStringLiteral("Defaults"), this))
+    , m_reset(makeButton(QStringLiteral("CommandReset"), QStringLiteral("Reset"), this))
+    , m_log(new LogPanel(session.link.log, dialogs, this))
+    , m_progress(new ProgressDisplay(this))
+    , m_status(new QLabel(this))
+{
+    setObjectName(QStringLiteral("Form1"));
+    m_portLabel->setObjectName(QStringLiteral("Label2"));
+    m_status->setObjectName(QStringLiteral("LabelPortStatus"));
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setSpacing(0);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_pages, 1);
+    layout->addSpacing(6);
+    layout->addWidget(buildControls());
+    setCentralWidget(central);
+    statusBar()->addWidget(m_status, 1);
+
+    connectSession();
+    connectMenu();
+    connectDebugArea();
+    showModes();
+    showView();
+    resize(m_session.windowWidth(), kWindowHeight);
+}
+
+QWidget *Form1::buildControls()
+{
+    auto *controls = new QWidget(this);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *button : {m_read, m_write, m_defaults, m_reset})
+        buttons->addWidget(button);
+
+    auto *left = new QGridLayout;
+    left->addWidget(m_portLabel, 0, 0);
+    left->addWidget(m_ports, 0, 1);
+    left->addLayout(buttons, 1, 0, 1, 2);
+    left->addWidget(m_progress, 2, 0, 1, 2);
+    left->setRowStretch(3, 1);
+
+    auto *layout = new QHBoxLayout(controls);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(left);
+    layout->addWidget(m_log, 1);
+    m_log->setMinimumHeight(120);
+    return controls;
+}
+
+void Form1::connectSession()
+{
+    DeviceLink &link = m_session.link;
+    Navigation &nav = m_session.nav;
+    connect(&m_session, &AppSession::languageLoaded, this, &Form1::ApplyLanguage);
+    connect(&m_session, &AppSession::modesChanged, this, &Form1::showModes);
+    connect(&m_session, &AppSession::portListChanged, this, &Form1::showPorts);
+    // Start-up chooses the port after listing them.
+    connect(&m_session, &AppSession::startUpFinished, this, &Form1::showPorts);
+    connect(&m_session, &AppSession::portProblemChanged, this, &Form1::showPortProblem);
+    connect(&nav, &Navigation::viewChanged, this, &Form1::showView);
+    connect(&nav, &Navigation::identityChanged, this, [this] { m_pages->setIdentity(m_session.nav.identityLines()); });
+    connect(&nav, &Navigation::commsFilled, this,
+            [this] { m_pages->commsFrame()->setFields(m_session.nav.commsFields()); });
+    connect(&link, &DeviceLink::progressChanged, this, [this] { m_progress->showProgress(m_session.link.progress); });
+
+    connect(m_tabs, &NavTabStrip::pageClicked, &nav, &Navigation::NavTab1_Click);
+    connect(m_ports, &PortCombo::portChosen, &m_session, &AppSession::selectPort);
+    connect(m_read, &QPushButton::clicked, &nav, &Navigation::mainRead);
+    connect(m_write, &QPushButton::clicked, this, [this] { m_session.nav.mainWrite(m_pages->commsFrame()->fields()); });
+    connect(m_defaults, &QPushButton::clicked, this, [this] { m_session.link.SendMsg(kDefaultsCommand); });
+    connect(m_reset, &QPushButton::clicked, this, [this] { m_session.link.SendMsg(kResetCommand); });
+    CommsFrame *comms = m_pages->commsFrame();
+    connect(comms, &CommsFrame::writeClicked, this,
+            [this] { m_session.nav.CommandWriteComms_Click(m_pages->commsFrame()->fields()); });
+    connect(comms, &CommsFrame::servicePinClicked, this, [this] { m_session.link.SendMsg(kServicePinCommand); });
+}
+
+void Form1::connectMenu()
+{
+    connect(m_menu.load, &QAction::triggered, &m_files, &FileActions::open);
+    connect(m_menu.save, &QAction::triggered, this, [this] { m_files.save(saveAllNonvol()); });
+    connect(m_menu.fwupdate, &QAction::triggered, this, [this] { notAvailable(m_menu.fwupdate->text()); });
+    connect(m_menu.profileChange, &QAction::triggered, this, [this] { notAvailable(m_menu.profileChange->text()); });
+    connect(m_menu.samba, &QAction::triggered, this, [this] { notAvailable(m_menu.samba->text()); });
+    connect(m_menu.about, &QAction::triggered, this, &Form1::openAbout);
+    connect(m_menu.lang1, &QAction::triggered, this, [this] { m_session.chooseLanguage(AppSession::kEnglishDll); });
+    connect(m_menu.lang2, &QAction::triggered, this, [this] { m_session.chooseLanguage(AppSession::kGermanDll); });
+}
+
+void Form1::connectDebugArea()
+{
+    DebugArea *debug = m_pages->debugArea();
+    DeviceLink &link = m_session.link;
+    connect(debug, &DebugArea::exportStringTable, this, &Form1::exportStringTable);
+    connect(debug, &DebugArea::readLogo, this, [&link] { ReadLogo(link); });
+    connect(debug, &DebugArea::loadLogo, &m_files, &FileActions::loadLogo);
+    connect(debug, &DebugArea::readAllRam, this, [&link] { ReadAllRam(link); });
+    connect(debug, &DebugArea::writeAllCnf, this, [&link] { WriteAllCnf(link); });
+    connect(debug, &DebugArea::readAllFlash, this, [&link] { ReadAllFlash(link); });
+    connect(debug, &DebugArea::profileToFlash, this, [&link] { ProfileToFlash(link); });
+    connect(debug, &DebugArea::samba, this, [this] { notAvailable(m_menu.samba->text()); });
+}
+
+void Form1::Form_Load()
+{
+    m_session.startUp();
+    m_session.startPortWatch(kPortWatchInterval);
+}
+
+void Form1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    Form_Load();
+}
+
+void Form1::ApplyLanguage()
+{
+    const auto text = [this](int16_t id) { return m_session.text(id); };
+    setWindowTitle(m_session.windowCaption());
+    m_menu.file->setTitle(text(102));
+    m_menu.load->setText(text(103));
+    m_menu.save->setText(text(104));
+    m_menu.help->setTitle(text(105));
+    m_menu.about->setText(text(106));
+    m_menu.tools->setTitle(text(118));
+    m_menu.fwupdate->setText(text(119));
+    m_menu.language->setTitle(text(120));
+    m_defaults->setText(text(107));
+    m_reset->setText(text(108));
+    m_read->setText(text(109));
+    m_write->setText(text(110));
+    m_portLabel->setText(text(111));
+    m_pages->commsFrame()->setCaptions(text(121), text(110), text(5024));
+    for (int16_t page : NavTabStrip::kScreenOrder)
+        m_tabs->setCaption(page, m_session.pageTitle(page));
+    m_log->setMessageTitle(text(101));
+
+    const bool german = m_session.oLangDll && m_session.oLangDll->LibraryName() == AppSession::kGermanDll;
+    m_menu.lang1->setChecked(!german);
+    m_menu.lang2->setChecked(german);
+}
+
+void Form1::showModes()
+{
+    const bool tools = m_session.toolsMenuVisible();
+    m_menu.tools->menuAction()->setVisible(tools);
+    m_menu.fwupdate->setVisible(tools);
+    m_menu.profileChange->setVisible(tools);
+    m_log->setDataLogVisible(m_session.dataLogVisible());
+    resize(m_session.windowWidth(), height());
+}
+
+void Form1::showView()
+{
+    const PageView &view = m_session.nav.view();
+    m_tabs->showView(view, m_session.nav.ActiveTab);
+    m_pages->showView(view);
+}
+
+void Form1::showPorts()
+{
+    m_ports->setPorts(m_session.ports(), m_session.selectedPortName());
+}
+
+void Form1::showPortProblem(const QString &message)
+{
+    m_status->setText(message);
+}
+
+void Form1::openAbout()
+{
+    auto *box = new frmAbout([this](int16_t id) { return m_session.text(id); }, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void Form1::exportStringTable()
+{
+    const QString path = QDir::current().absoluteFilePath(kStringTableFile);
+    if (!ExportStringTable(path))
+        m_dialogs.message(this, QMessageBox::Warning, title(),
+                          tr("The string table could not be written to %1.").arg(QDir::toNativeSeparators(path)));
+}
+
+void Form1::notAvailable(const QString &feature)
+{
+    m_dialogs.message(this, QMessageBox::Information, title(),
+                      tr("%1 is not available in this version.").arg(QString(feature).remove(QChar('&'))));
+}
+
+QString Form1::title() const
+{
+    return m_session.text(101);
+}
+
+bool Form1::noLogoWrite() const
+{
+    return m_pages->debugArea()->noLogoWrite();
+}
+
+bool Form1::saveAllNonvol() const
+{
+    return m_pages->debugArea()->saveAllNonvol();
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    m_session.shutDown();
+    // The other windows (wizards, the About box) go with the main window.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible())
+            window->close();
+    }
+    event->accept();
+}

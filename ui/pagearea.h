@@ -1,0 +1,41 @@
+#pragma once
+
+#include "device/identity.h"
+#include "device/navigation.h"
+
+#include <QFrame>
+#include <array>
+
+class CommsFrame;
+class DebugArea;
+class QLabel;
+
+// Picture1: the area under the tab strip holding the page frames, of which
+// the navigation shows one at a time. The device page carries the live view,
+// the identity frame Frame20 and the comms frame; the diagnostics page
+// carries the debug area. The other pages are their frames until their
+// controls arrive.
+class PageArea : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit PageArea(QWidget *parent = nullptr);
+
+    void showView(const PageView &view);
+    void setIdentity(const identity::IdentityLines &lines);
+
+    QWidget *frame(PageView::Frame frame) const { return m_frames[frame]; }
+    CommsFrame *commsFrame() const { return m_comms; }
+    DebugArea *debugArea() const { return m_debug; }
+    QLabel *identityLine(int i) const { return m_identity[i]; }
+
+private:
+    QWidget *buildDevicePage();
+    QWidget *buildDiagnosticsPage();
+    QWidget *emptyPage(const QString &name);
+
+    std::array<QLabel *, 5> m_identity{};
+    CommsFrame *m_comms = nullptr;
+    DebugArea *m_debug = nullptr;
+    std::array<QWidget *, PageView::kFrameCount> m_frames{};
+};
