@@ -66,6 +66,7 @@ void DeviceLink::SendMsg(const QString &command)
         return;
     }
     log.AddLog(QStringLiteral("[Tx] ") + command);
+    m_awaited = command;
     MsgTimeout = kTimeoutTicks;
     rx.clearBuffer();
     m_port->write(command.toLatin1());
@@ -100,9 +101,11 @@ void DeviceLink::consumeReply()
 {
     const ReplyEffect effect = ProcessReply(tables, rx.RxMsg);
     rx.ReplyReady = false;
-    MsgTimeout = 0;
     if (effect.stored)
         emit replyDecoded(effect);
+    if (isRunning() && !answersAwaitedCommand(rx.RxMsg))
+        return; // still waiting for the answer to the command on the line
+    MsgTimeout = 0;
     if (!isRunning()) {
         QueuePos = kIdle; // a late reply after a failed end
         return;
@@ -137,6 +140,17 @@ void DeviceLink::advanceAfterTimeout()
         return;
     }
     SendMsg(CmdQueue[QueuePos]);
+}
+
+// Register commands are answered with their own letter and index (a write
+// ":W" with "!W"); the status and action commands are taken as answered by
+// any reply.
+bool DeviceLink::answersAwaitedCommand(const QString &reply) const
+{
+    static const QString kRegisterLetters = QStringLiteral("RWNLIADU");
+    if (m_awaited.size() < 5 || !m_awaited.startsWith(QChar(':')) || !kRegisterLetters.contains(m_awaited[1]))
+        return true;
+    return reply.size() >= 4 && reply[1] == m_awaited[1] && QStringView(reply).mid(2, 2) == QStringView(m_awaited).mid(2, 2);
 }
 
 void DeviceLink::failSequence()

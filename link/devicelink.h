@@ -16,8 +16,10 @@
 
 // The link to one controller: the port, the receive path, the register
 // tables and the command queue with its 20 ms cycle. Exactly one command is
-// outstanding at a time; replies are not matched to commands, the queue just
-// moves on after each reply or after eight quiet ticks.
+// outstanding at a time; the queue moves on after its reply or after eight
+// quiet ticks. Every reply is decoded into the tables, but only the reply to
+// the command last sent moves the queue: the answer to an abandoned or
+// timed-out command that comes in late must not be taken for the next one.
 //
 // Everything is driven by explicit calls: tick() for the timer and
 // receiveBytes() for arrivals (the port's readyRead is wired to it), so tests
@@ -110,6 +112,7 @@ private:
     void timeoutStep();
     void advanceAfterTimeout();
     void failSequence();
+    bool answersAwaitedCommand(const QString &reply) const;
     void onConnectionLost(const QString &reason);
     void reportPortProblem(const QString &message);
 
@@ -117,6 +120,7 @@ private:
     QString m_portName;
     int m_baud = kControllerBaud;
     QString m_lastProblem;
+    QString m_awaited; // the command last sent
     bool m_processOnArrival = true;
     std::function<bool()> m_completionSuppressed;
     std::function<void(const QByteArray &)> m_passThroughSink;

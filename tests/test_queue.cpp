@@ -125,10 +125,37 @@ TEST_F(QueueTest, ANewLoadReplacesTheRunningSequence)
 {
     link.loadQueue({QStringLiteral(":A00#"), QStringLiteral(":A01#")}, 2);
     link.loadQueue({QStringLiteral(":I02#"), QStringLiteral(":I03#")}, 2);
-    // The reply to the abandoned :A00# advances the new queue like any reply.
+    // The answer to the abandoned :A00# is decoded but is not the answer to
+    // :I02#; taking it as such would shift every later value by one command.
     fake->receive("!A0001000000#");
-    EXPECT_EQ(sent(), (QStringList{":A00#", ":I02#", ":I03#"}));
     EXPECT_EQ(link.tables.ATable[0], 1);
+    EXPECT_EQ(link.QueuePos, 0);
+    EXPECT_EQ(sent(), (QStringList{":A00#", ":I02#"}));
+    fake->receive("!I0200000000#");
+    fake->receive("!I0300000000#");
+    EXPECT_EQ(sent(), (QStringList{":A00#", ":I02#", ":I03#"}));
+    EXPECT_EQ(link.QueuePos, -1);
+}
+
+TEST_F(QueueTest, LateReplyToASkippedCommandDoesNotSkipTheNext)
+{
+    link.loadQueue({QStringLiteral(":R01#"), QStringLiteral(":R02#"), QStringLiteral(":R03#")}, 3);
+    ticks(8); // :R01# given up, :R02# sent
+    fake->receive("!R0111000000#");
+    EXPECT_EQ(link.tables.RTable[1], 0x11);
+    EXPECT_EQ(link.QueuePos, 1);
+    fake->receive("!R0222000000#");
+    EXPECT_EQ(link.QueuePos, 2);
+    EXPECT_EQ(sent().last(), QLatin1String(":R03#"));
+}
+
+TEST_F(QueueTest, WriteIsAnsweredByItsEchoAndActionsByAnyReply)
+{
+    link.loadQueue({QStringLiteral(":W2101000000#"), QStringLiteral(":SU#"), QStringLiteral(":R00#")}, 3);
+    fake->receive("!W2101000000#");
+    EXPECT_EQ(link.QueuePos, 1);
+    fake->receive("!SU00000000#");
+    EXPECT_EQ(link.QueuePos, 2);
 }
 
 TEST_F(QueueTest, QueueStartingAtEntryOne)
