@@ -125,9 +125,9 @@ void CliSession::onLogLine(const QString &line)
             m_current->gaveUp = true;
             QMetaObject::invokeMethod(m_loop, &QEventLoop::quit, Qt::QueuedConnection);
         }
-    }
-    else if (line.startsWith(kRxPrefix) && !m_current->sent.empty())
+    } else if (line.startsWith(kRxPrefix) && !m_current->sent.empty()) {
         m_current->sent.back().answered = true;
+    }
 }
 
 int CliSession::reportIncomplete(const SequenceResult &result)
@@ -136,7 +136,6 @@ int CliSession::reportIncomplete(const SequenceResult &result)
         console::err(QStringLiteral("connection lost: %1").arg(result.lostReason));
         return kExitNoAnswer;
     }
-    const QStringList missing = result.unanswered();
     if (result.complete())
         return kExitOk;
     if (!result.anyAnswered()) {
@@ -154,6 +153,7 @@ int CliSession::reportIncomplete(const SequenceResult &result)
                          .arg(result.notSent.size()));
         return kExitNoAnswer;
     }
+    const QStringList missing = result.unanswered();
     console::err(QStringLiteral("the controller did not answer %1 of %2 commands: %3")
                      .arg(missing.size())
                      .arg(result.sent.size())

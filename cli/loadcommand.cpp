@@ -10,6 +10,8 @@
 #include "link/codec.h"
 #include "link/commands.h"
 
+#include <QFile>
+
 namespace {
 
 constexpr int16_t kFileMismatchText = 10005;
@@ -52,6 +54,15 @@ void printChanges(const QList<RegisterChange> &changes)
 
 int runLoad(CliSession &session, const QString &path, bool dryRun)
 {
+    // Read once: the file that is checked is the file that is written.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        console::err(stringtable::BuiltInText(kUploadErrorText));
+        console::err(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return kExitUsage;
+    }
+    const QByteArray contents = file.readAll();
+
     const SequenceResult read = readController(session, dryRun);
     const QList<int> missing = read.notRefreshed(QLatin1Char('R'), dryRun ? kRegisterCount : 2);
     if (read.connectionLost || !missing.isEmpty()) {
@@ -63,19 +74,14 @@ int runLoad(CliSession &session, const QString &path, bool dryRun)
 
     // The whole file is checked before anything changes, so a refused file
     // leaves the tables and the controller as they were.
-    const ConfigFile checked = loadConfigFile(path, session.link().tables);
+    const ConfigFile checked = parseConfigFile(contents, session.link().tables);
     if (!checked.ok())
         return reportRefused(checked, path);
     if (dryRun) {
         printChanges(::dryRun(checked, session.link().tables));
         return kExitOk;
     }
-
-    ConfigFile loaded;
     const SequenceResult written = session.run(
-        [&](DeviceLink &link) { loaded = loadConfigurationFile(link, path); }, QStringLiteral("load"));
-    // The file changed on disk between the check and the load.
-    if (!loaded.ok())
-        return reportRefused(loaded, path);
+        [&contents](DeviceLink &link) { loadConfiguration(link, contents); }, QStringLiteral("load"));
     return CliSession::reportIncomplete(written);
 }

@@ -728,6 +728,16 @@ const RefusedFileCase kRefusedFiles[] = {
 INSTANTIATE_TEST_SUITE_P(Cli, CliRefusedFile, ::testing::ValuesIn(kRefusedFiles),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(CliConfigFile, MissingFileExitsTwoBeforeTalkingToTheController)
+{
+    const CliRun run = cli({QStringLiteral("load"), path("missing.cfg")});
+    EXPECT_EQ(run.exitCode, 2);
+    ASSERT_EQ(run.errLines().size(), 2) << run.err.toStdString();
+    EXPECT_EQ(run.errLines()[0], k7022);
+    EXPECT_TRUE(run.errLines()[1].startsWith(kCliName + path("missing.cfg") + QStringLiteral(": ")));
+    EXPECT_TRUE(recordUpToBarrier(m_sim).isEmpty());
+}
+
 TEST(CliLoadFailure, ControllerStoppingDuringTheWriteExitsThree)
 {
     SimProcess sim({QStringLiteral("--silent-from"), QStringLiteral("300")});
