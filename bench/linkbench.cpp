@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kBitsPerChar = 10; // start bit, 8 data bits, stop bit
-constexpr int kReplyChars = 13;  // "!R0001000000#"
+constexpr int kReplyChars = 13; // "!R0001000000#"
 constexpr int kStatusReplyChars = 11;
 constexpr int kProcessDeadlineMs = 120000;
 
@@ -40,9 +40,9 @@ struct Command
 
 struct RunResult
 {
-    double wallMs = 0;     // kalvenor-cli from start to exit
+    double wallMs = 0; // kalvenor-cli from start to exit
     double sequenceMs = 0; // first command's first bit to the last reply's last bit, from the record
-    double lineMs = 0;     // what the line itself needs for the same exchanges
+    double lineMs = 0; // what the line itself needs for the same exchanges
     qsizetype exchanges = 0;
 };
 
@@ -84,7 +84,7 @@ std::optional<RunResult> runOnce(const Settings &settings, QString &error)
     QProcess sim;
     sim.setProgram(settings.binDir + QStringLiteral("/kalvenor-sim"));
     sim.setArguments({QStringLiteral("--baud"), QString::number(settings.baud), QStringLiteral("--turnaround-ms"),
-                      QString::number(settings.turnaroundMs), QStringLiteral("--record"), recordPath});
+        QString::number(settings.turnaroundMs), QStringLiteral("--record"), recordPath});
     sim.start();
     QElapsedTimer wait;
     wait.start();
@@ -141,18 +141,18 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Times kalvenor-cli read-all against kalvenor-sim paced at a baud rate, against the line's own time."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Times kalvenor-cli read-all against kalvenor-sim paced at a baud rate, against the line's own time."));
     parser.addHelpOption();
-    const QCommandLineOption binOption(QStringLiteral("bin"), QStringLiteral("Folder of kalvenor-cli and kalvenor-sim."),
-                                       QStringLiteral("DIR"), QCoreApplication::applicationDirPath());
-    const QCommandLineOption baudOption(QStringLiteral("baud"), QStringLiteral("Line rate."), QStringLiteral("RATE"),
-                                        QStringLiteral("9600"));
+    const QCommandLineOption binOption(QStringLiteral("bin"),
+        QStringLiteral("Folder of kalvenor-cli and kalvenor-sim."), QStringLiteral("DIR"),
+        QCoreApplication::applicationDirPath());
+    const QCommandLineOption baudOption(
+        QStringLiteral("baud"), QStringLiteral("Line rate."), QStringLiteral("RATE"), QStringLiteral("9600"));
     const QCommandLineOption turnaroundOption(QStringLiteral("turnaround-ms"),
-                                              QStringLiteral("The simulator's turnaround per exchange."),
-                                              QStringLiteral("MS"), QStringLiteral("2"));
+        QStringLiteral("The simulator's turnaround per exchange."), QStringLiteral("MS"), QStringLiteral("2"));
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs; the median is reported."),
-                                        QStringLiteral("N"), QStringLiteral("3"));
+        QStringLiteral("N"), QStringLiteral("3"));
     parser.addOptions({binOption, baudOption, turnaroundOption, runsOption});
     parser.process(app);
 

@@ -17,14 +17,14 @@ struct CommandSpec
 // The queue holds 260 commands and its end mark.
 constexpr int kMaxSendCommands = DeviceLink::kLastQueueIndex;
 
-constexpr std::array kCommands{
-    CommandSpec{"ports", 0, 0, ""},
-    CommandSpec{"send", 1, kMaxSendCommands, " CMD..."},
-    CommandSpec{"read-all", 0, 0, ""},
-    CommandSpec{"read-flash", 0, 0, ""},
-    CommandSpec{"identify", 0, 0, ""},
-    CommandSpec{"save", 1, 1, " FILE [--all-nonvol]"},
-    CommandSpec{"load", 1, 1, " FILE [--dry-run]"},
+constexpr std::array kCommands {
+    CommandSpec {"ports", 0, 0, ""},
+    CommandSpec {"send", 1, kMaxSendCommands, " CMD..."},
+    CommandSpec {"read-all", 0, 0, ""},
+    CommandSpec {"read-flash", 0, 0, ""},
+    CommandSpec {"identify", 0, 0, ""},
+    CommandSpec {"save", 1, 1, " FILE [--all-nonvol]"},
+    CommandSpec {"load", 1, 1, " FILE [--dry-run]"},
 };
 
 const CommandSpec *findCommand(const QString &name)
@@ -71,7 +71,9 @@ QString checkOperands(const CliArgs &args, const CommandSpec &spec)
     const int n = int(args.operands.size());
     if (n < spec.minOperands || n > spec.maxOperands) {
         if (args.command == QLatin1String("send") && n > spec.maxOperands)
-            return QStringLiteral("send takes at most %1 commands (the queue's size); %2 given").arg(spec.maxOperands).arg(n);
+            return QStringLiteral("send takes at most %1 commands (the queue's size); %2 given")
+                .arg(spec.maxOperands)
+                .arg(n);
         return usageOf(spec);
     }
     if (args.allNonvol && args.command != QLatin1String("save"))
@@ -93,7 +95,8 @@ QString checkOperands(const CliArgs &args, const CommandSpec &spec)
 QString checkCommandText(const QString &command)
 {
     const auto bad = [&command](const char *why) {
-        return QStringLiteral("'%1' is not a controller command: %2 (for example :R01#)").arg(command, QLatin1String(why));
+        return QStringLiteral("'%1' is not a controller command: %2 (for example :R01#)")
+            .arg(command, QLatin1String(why));
     };
     if (command.size() < 3 || !command.startsWith(QLatin1Char(':')) || !command.endsWith(QLatin1Char('#')))
         return bad("it begins with ':' and ends with '#'");

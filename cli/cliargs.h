@@ -13,7 +13,7 @@ struct CliArgs
     QString command;
     QStringList operands;
     bool allNonvol = false; // save --all-nonvol
-    bool dryRun = false;    // load --dry-run
+    bool dryRun = false; // load --dry-run
 };
 
 struct CliParse

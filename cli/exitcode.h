@@ -4,8 +4,8 @@
 // branch on these, so every command uses the same ones.
 enum ExitCode : int {
     kExitOk = 0,
-    kExitFileFailed = 1,  // a file could not be written (disk full, no permission)
-    kExitUsage = 2,       // bad command line or bad input file
-    kExitNoAnswer = 3,    // the controller did not answer, or the line went away
-    kExitPortFailed = 4,  // the port could not be opened
+    kExitFileFailed = 1, // a file could not be written (disk full, no permission)
+    kExitUsage = 2, // bad command line or bad input file
+    kExitNoAnswer = 3, // the controller did not answer, or the line went away
+    kExitPortFailed = 4, // the port could not be opened
 };

@@ -23,15 +23,15 @@ SequenceResult readController(CliSession &session, bool everything)
 {
     if (everything)
         return session.run(ReadAllRam, QStringLiteral("reading"));
-    const QStringList identity{commands::MakeReadR(0), commands::MakeReadR(1)};
-    return session.run([&identity](DeviceLink &link) { link.loadQueue(identity, int(identity.size())); },
-                       QStringLiteral("reading"));
+    const QStringList identity {commands::MakeReadR(0), commands::MakeReadR(1)};
+    return session.run(
+        [&identity](DeviceLink &link) { link.loadQueue(identity, int(identity.size())); }, QStringLiteral("reading"));
 }
 
 int reportRefused(const ConfigFile &file, const QString &path)
 {
-    console::err(stringtable::BuiltInText(file.error == ConfigFile::Error::IdentityMismatch ? kFileMismatchText
-                                                                                          : kUploadErrorText));
+    console::err(stringtable::BuiltInText(
+        file.error == ConfigFile::Error::IdentityMismatch ? kFileMismatchText : kUploadErrorText));
     // The window's message names no line; here the user can act on one.
     if (!file.detail.isEmpty())
         console::err(QStringLiteral("%1: %2").arg(path, file.detail));
@@ -81,7 +81,7 @@ int runLoad(CliSession &session, const QString &path, bool dryRun)
         printChanges(::dryRun(checked, session.link().tables));
         return kExitOk;
     }
-    const SequenceResult written = session.run(
-        [&contents](DeviceLink &link) { loadConfiguration(link, contents); }, QStringLiteral("load"));
+    const SequenceResult written
+        = session.run([&contents](DeviceLink &link) { loadConfiguration(link, contents); }, QStringLiteral("load"));
     return CliSession::reportIncomplete(written);
 }

@@ -4,8 +4,7 @@
 
 ProgressLine::ProgressLine(bool enabled)
     : m_enabled(enabled)
-{
-}
+{ }
 
 ProgressLine::~ProgressLine()
 {

@@ -4,14 +4,14 @@
 #include "cli/console.h"
 #include "cli/exitcode.h"
 #include "cli/registerlist.h"
-#include "device/memorylist.h"
 #include "device/bulkroutines.h"
+#include "device/memorylist.h"
 
 int runReadTable(CliSession &session, RegisterSet set)
 {
     const bool ram = set == RegisterSet::Ram;
-    const SequenceResult result = session.run(ram ? ReadAllRam : ReadAllFlash,
-                                              ram ? QStringLiteral("read-all") : QStringLiteral("read-flash"));
+    const SequenceResult result
+        = session.run(ram ? ReadAllRam : ReadAllFlash, ram ? QStringLiteral("read-all") : QStringLiteral("read-flash"));
     const QChar letter = ram ? QLatin1Char('R') : QLatin1Char('N');
     const QList<int> missing = result.notRefreshed(letter, kRegisterCount);
     if (missing.size() == kRegisterCount) {

@@ -9,6 +9,7 @@ QStringList memoryListLines(const std::array<int32_t, 256> &table)
     QStringList lines;
     lines.reserve(int(table.size()));
     for (int i = 0; i < int(table.size()); ++i)
-        lines << GetRegClass(type, i) + QLatin1Char(' ') + QString::number(i) + QLatin1Char(' ') + codec::HexLong(table[i]);
+        lines << GetRegClass(type, i) + QLatin1Char(' ') + QString::number(i) + QLatin1Char(' ')
+                + codec::HexLong(table[i]);
     return lines;
 }

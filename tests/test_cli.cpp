@@ -23,7 +23,7 @@ const QString kCliName = QStringLiteral("kalvenor-cli: ");
 
 QStringList cliOnSim(const SimProcess &sim, const QStringList &arguments)
 {
-    return QStringList{QStringLiteral("--port"), sim.ptyPath()} + arguments;
+    return QStringList {QStringLiteral("--port"), sim.ptyPath()} + arguments;
 }
 
 QStringList readLines(const QString &path)
@@ -75,7 +75,7 @@ TEST(CliUsage, HelpDocumentsEveryCommandAndExitCode)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
     for (const char *word : {"ports", "send CMD...", "read-all", "read-flash", "identify", "save FILE", "--all-nonvol",
-                             "load FILE", "--dry-run", "--port PORT", "--log FILE", "SIMULATOR"})
+             "load FILE", "--dry-run", "--port PORT", "--log FILE", "SIMULATOR"})
         EXPECT_TRUE(run.out.contains(QLatin1String(word))) << word;
     for (int code : {0, 1, 2, 3, 4})
         EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("\\n  %1  ").arg(code)))) << code;
@@ -96,7 +96,8 @@ TEST_P(CliUsageError, ExitsTwoWithOneClearLine)
 {
     // A port that does not exist: had the command got as far as opening it,
     // the exit code would be 4.
-    const CliRun run = runCli(QStringList{QStringLiteral("--port"), QStringLiteral("/nonexistent/tty")} + GetParam().arguments);
+    const CliRun run
+        = runCli(QStringList {QStringLiteral("--port"), QStringLiteral("/nonexistent/tty")} + GetParam().arguments);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.out.isEmpty());
@@ -117,17 +118,17 @@ const UsageCase kUsageCases[] = {
     {"ReadAllWithOperand", {QStringLiteral("read-all"), QStringLiteral("x")}, "usage:"},
     {"SaveWithoutFile", {QStringLiteral("save")}, "save FILE [--all-nonvol]"},
     {"DryRunOnSave", {QStringLiteral("save"), QStringLiteral("a.cfg"), QStringLiteral("--dry-run")},
-     "--dry-run is an option of load only"},
+        "--dry-run is an option of load only"},
     {"AllNonvolOnLoad", {QStringLiteral("load"), QStringLiteral("a.cfg"), QStringLiteral("--all-nonvol")},
-     "--all-nonvol is an option of save only"},
+        "--all-nonvol is an option of save only"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliUsageError, ::testing::ValuesIn(kUsageCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CliUsage, TooManyCommandsForTheQueueAreRefused)
 {
-    QStringList arguments{QStringLiteral("--port"), QStringLiteral("/nonexistent/tty"), QStringLiteral("send")};
+    QStringList arguments {QStringLiteral("--port"), QStringLiteral("/nonexistent/tty"), QStringLiteral("send")};
     for (int i = 0; i < 261; ++i)
         arguments << QStringLiteral(":R00#");
     const CliRun run = runCli(arguments);
@@ -140,7 +141,8 @@ TEST(CliUsage, TooManyCommandsForTheQueueAreRefused)
 
 TEST(CliPort, PortThatCannotBeOpenedExitsFourWithTheReason)
 {
-    const CliRun run = runCli({QStringLiteral("--port"), QStringLiteral("/nonexistent/ttyUSB9"), QStringLiteral("read-all")});
+    const CliRun run
+        = runCli({QStringLiteral("--port"), QStringLiteral("/nonexistent/ttyUSB9"), QStringLiteral("read-all")});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_TRUE(run.out.isEmpty());
@@ -159,9 +161,10 @@ TEST(CliPort, PortsListsTheSimulatorLast)
 
 TEST(CliPort, SimulatorPortNeedsNoHardware)
 {
-    const CliRun run = runCli({QStringLiteral("--port"), QStringLiteral("SIMULATOR"), QStringLiteral("send"), QStringLiteral(":R01#")});
+    const CliRun run = runCli(
+        {QStringLiteral("--port"), QStringLiteral("SIMULATOR"), QStringLiteral("send"), QStringLiteral(":R01#")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.outLines(), (QStringList{QStringLiteral("[Tx] :R01#"), QStringLiteral("[Rx] !R012AD00010#")}));
+    EXPECT_EQ(run.outLines(), (QStringList {QStringLiteral("[Tx] :R01#"), QStringLiteral("[Rx] !R012AD00010#")}));
 }
 
 // The settings file belongs to the program's folder, so a copy of the program
@@ -186,11 +189,12 @@ TEST_F(CliSettings, PortDefaultsToTheWindowsSetting)
 {
     SimProcess sim;
     ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
-    writeLines(settingsPath(), {QStringLiteral("[default]"), QStringLiteral("PORT=") + sim.ptyPath(), QStringLiteral("LANG_DLL=")});
+    writeLines(settingsPath(),
+        {QStringLiteral("[default]"), QStringLiteral("PORT=") + sim.ptyPath(), QStringLiteral("LANG_DLL=")});
 
     const CliRun run = runCli({QStringLiteral("send"), QStringLiteral(":R00#")}, 60s, m_program);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.outLines(), (QStringList{QStringLiteral("[Tx] :R00#"), QStringLiteral("[Rx] !R0001000000#")}));
+    EXPECT_EQ(run.outLines(), (QStringList {QStringLiteral("[Tx] :R00#"), QStringLiteral("[Rx] !R0001000000#")}));
 }
 
 TEST_F(CliSettings, NoPortAnywhereIsAUsageErrorAndCreatesNoFile)
@@ -261,8 +265,8 @@ const TableCase kTableCases[] = {
     {"ReadFlash", "read-flash", "N"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cli, CliReadTable, ::testing::ValuesIn(kTableCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliReadTable, ::testing::ValuesIn(kTableCases), [](const auto &info) { return std::string(info.param.name); });
 
 struct DeviceTypeCase
 {
@@ -292,19 +296,18 @@ TEST_P(CliReadDeviceType, ClassesFollowTheDeviceType)
 }
 
 const DeviceTypeCase kDeviceTypes[] = {
-    {"Type3",
-     "3",
-     {QStringLiteral("R 0 01000003"), QStringLiteral("N 57 "), QStringLiteral("R 60 "), QStringLiteral("R 61 "),
-      QStringLiteral("N 62 ")},
-     {0, 57, 60, 61, 62}},
-    {"UnknownTypeHasNoClass",
-     "7",
-     {QStringLiteral(" 0 01000007"), QStringLiteral(" 35 E9030000"), QStringLiteral(" 40 "), QStringLiteral(" 255 ")},
-     {0, 35, 40, 255}},
+    {"Type3", "3",
+        {QStringLiteral("R 0 01000003"), QStringLiteral("N 57 "), QStringLiteral("R 60 "), QStringLiteral("R 61 "),
+            QStringLiteral("N 62 ")},
+        {0, 57, 60, 61, 62}},
+    {"UnknownTypeHasNoClass", "7",
+        {QStringLiteral(" 0 01000007"), QStringLiteral(" 35 E9030000"), QStringLiteral(" 40 "),
+            QStringLiteral(" 255 ")},
+        {0, 35, 40, 255}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliReadDeviceType, ::testing::ValuesIn(kDeviceTypes),
-                         [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct LineFaultCase
 {
@@ -334,11 +337,12 @@ TEST_P(CliLineFault, SpoiledRepliesStillReadEveryRegister)
 const LineFaultCase kLineFaults[] = {
     {"GarbageBeforeReplies", {QStringLiteral("--garbage"), QStringLiteral("9")}},
     {"RepliesSplitInFour", {QStringLiteral("--split"), QStringLiteral("4")}},
-    {"GarbageAndSplit", {QStringLiteral("--garbage"), QStringLiteral("5"), QStringLiteral("--split"), QStringLiteral("3")}},
+    {"GarbageAndSplit",
+        {QStringLiteral("--garbage"), QStringLiteral("5"), QStringLiteral("--split"), QStringLiteral("3")}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cli, CliLineFault, ::testing::ValuesIn(kLineFaults),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliLineFault, ::testing::ValuesIn(kLineFaults), [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CliProgress, ProgressIsDrawnOnAStandardErrorThatIsATerminal)
 {
@@ -378,14 +382,20 @@ TEST(CliSend, PrintsAndLogsTheTrafficAsTheMessageLogShowsIt)
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("traffic.txt"));
 
-    const CliRun run = runCli(QStringList{QStringLiteral("--log"), log}
-                              + cliOnSim(sim, {QStringLiteral("send"), QStringLiteral(":R01#"), QStringLiteral(":U04#"),
-                                               QStringLiteral(":W0402000000#"), QStringLiteral(":S#")}));
+    const CliRun run = runCli(QStringList {QStringLiteral("--log"), log}
+        + cliOnSim(sim,
+            {QStringLiteral("send"), QStringLiteral(":R01#"), QStringLiteral(":U04#"), QStringLiteral(":W0402000000#"),
+                QStringLiteral(":S#")}));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QStringList expected{
-        QStringLiteral("[Tx] :R01#"),          QStringLiteral("[Rx] !R012AD00010#"), QStringLiteral("[Tx] :U04#"),
-        QStringLiteral("[Rx] !U047B000000#"),  QStringLiteral("[Tx] :W0402000000#"), QStringLiteral("[Rx] !W0402000000#"),
-        QStringLiteral("[Tx] :S#"),            QStringLiteral("[Rx] !S00000000#"),
+    const QStringList expected {
+        QStringLiteral("[Tx] :R01#"),
+        QStringLiteral("[Rx] !R012AD00010#"),
+        QStringLiteral("[Tx] :U04#"),
+        QStringLiteral("[Rx] !U047B000000#"),
+        QStringLiteral("[Tx] :W0402000000#"),
+        QStringLiteral("[Rx] !W0402000000#"),
+        QStringLiteral("[Tx] :S#"),
+        QStringLiteral("[Rx] !S00000000#"),
     };
     EXPECT_EQ(run.outLines(), expected);
 
@@ -394,8 +404,9 @@ TEST(CliSend, PrintsAndLogsTheTrafficAsTheMessageLogShowsIt)
     EXPECT_EQ(QString::fromLatin1(file.readAll()), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 
     ASSERT_TRUE(sim.waitForRecord(4));
-    EXPECT_EQ(sim.record(), (QStringList{QStringLiteral(":R01#"), QStringLiteral(":U04#"), QStringLiteral(":W0402000000#"),
-                                         QStringLiteral(":S#")}));
+    EXPECT_EQ(sim.record(),
+        (QStringList {
+            QStringLiteral(":R01#"), QStringLiteral(":U04#"), QStringLiteral(":W0402000000#"), QStringLiteral(":S#")}));
 }
 
 TEST(CliSend, UnansweredCommandInTheMiddleExitsThreeAndIsNamed)
@@ -403,13 +414,14 @@ TEST(CliSend, UnansweredCommandInTheMiddleExitsThreeAndIsNamed)
     SimProcess sim({QStringLiteral("--drop-letters"), QStringLiteral("U")});
     ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
 
-    const CliRun run =
-        runCli(cliOnSim(sim, {QStringLiteral("send"), QStringLiteral(":R00#"), QStringLiteral(":U04#"), QStringLiteral(":R01#")}));
+    const CliRun run = runCli(cliOnSim(
+        sim, {QStringLiteral("send"), QStringLiteral(":R00#"), QStringLiteral(":U04#"), QStringLiteral(":R01#")}));
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(run.outLines(), (QStringList{QStringLiteral("[Tx] :R00#"), QStringLiteral("[Rx] !R0001000000#"),
-                                           QStringLiteral("[Tx] :U04#"), QStringLiteral("[Tx] :R01#"),
-                                           QStringLiteral("[Rx] !R012AD00010#")}));
-    EXPECT_EQ(run.errLines(), QStringList{QStringLiteral("kalvenor-cli: the controller did not answer 1 of 3 commands: :U04#")});
+    EXPECT_EQ(run.outLines(),
+        (QStringList {QStringLiteral("[Tx] :R00#"), QStringLiteral("[Rx] !R0001000000#"), QStringLiteral("[Tx] :U04#"),
+            QStringLiteral("[Tx] :R01#"), QStringLiteral("[Rx] !R012AD00010#")}));
+    EXPECT_EQ(run.errLines(),
+        QStringList {QStringLiteral("kalvenor-cli: the controller did not answer 1 of 3 commands: :U04#")});
 }
 
 // ---------------------------------------------------------------------------
@@ -423,12 +435,14 @@ TEST(CliNoAnswer, SilentControllerExitsThreeWithoutWaitingForEveryCommand)
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("traffic.txt"));
 
-    const CliRun run = runCli(QStringList{QStringLiteral("--log"), log} + cliOnSim(sim, {QStringLiteral("read-all")}), 30s);
+    const CliRun run
+        = runCli(QStringList {QStringLiteral("--log"), log} + cliOnSim(sim, {QStringLiteral("read-all")}), 30s);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(run.out.isEmpty()) << "no table of values that were never read";
     EXPECT_EQ(run.errLines(),
-              QStringList{QStringLiteral("kalvenor-cli: the controller did not answer (is it connected, powered and on this port?)")});
+        QStringList {QStringLiteral(
+            "kalvenor-cli: the controller did not answer (is it connected, powered and on this port?)")});
     // Sixteen time-outs in a row; the seventeenth command is the last sent.
     const QStringList sent = readLines(log);
     ASSERT_EQ(sent.size(), 17);
@@ -450,20 +464,20 @@ TEST(CliNoAnswer, ControllerFallingSilentMidReadPrintsTheTableAndNamesTheRegiste
     EXPECT_EQ(run.outLines()[1], QStringLiteral("R 1 2AD00010"));
     EXPECT_EQ(run.outLines()[100], QStringLiteral("N 100 00000000")) << "never read, never invented";
     EXPECT_EQ(run.errLines(),
-              (QStringList{QStringLiteral("kalvenor-cli: 156 of 256 registers did not answer; their lines do not show the "
-                                          "controller's values: 100-255"),
-                           QStringLiteral("kalvenor-cli: the controller stopped answering from :R64# on (17 commands without "
-                                          "a reply); the last 140 commands were not sent")}));
+        (QStringList {QStringLiteral("kalvenor-cli: 156 of 256 registers did not answer; their lines do not show the "
+                                     "controller's values: 100-255"),
+            QStringLiteral("kalvenor-cli: the controller stopped answering from :R64# on (17 commands without "
+                           "a reply); the last 140 commands were not sent")}));
 }
 
 TEST(CliNoAnswer, ControllerRestartingMidSequenceShowsWhichCommandsWentUnanswered)
 {
     SimProcess sim({QStringLiteral("--restart-ms"), QStringLiteral("250")});
     ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
-    const QStringList commands{QStringLiteral(":R00#"), QStringLiteral(":SR#"), QStringLiteral(":R01#"), QStringLiteral(":R02#"),
-                               QStringLiteral(":R03#"), QStringLiteral(":S#")};
+    const QStringList commands {QStringLiteral(":R00#"), QStringLiteral(":SR#"), QStringLiteral(":R01#"),
+        QStringLiteral(":R02#"), QStringLiteral(":R03#"), QStringLiteral(":S#")};
 
-    const CliRun run = runCli(cliOnSim(sim, QStringList{QStringLiteral("send")} + commands));
+    const CliRun run = runCli(cliOnSim(sim, QStringList {QStringLiteral("send")} + commands));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 3);
     // Every command went out once, in order: the queue skips, never repeats.
@@ -477,9 +491,10 @@ TEST(CliNoAnswer, ControllerRestartingMidSequenceShowsWhichCommandsWentUnanswere
     EXPECT_EQ(log.last().left(7), QStringLiteral("[Rx] !S")) << "back after the restart";
     // The user is told exactly the commands the log shows without a reply.
     ASSERT_EQ(run.errLines().size(), 1);
-    EXPECT_EQ(run.err.trimmed(), QStringLiteral("kalvenor-cli: the controller did not answer %1 of 6 commands: %2")
-                                     .arg(unanswered.size())
-                                     .arg(unanswered.join(QStringLiteral(", "))));
+    EXPECT_EQ(run.err.trimmed(),
+        QStringLiteral("kalvenor-cli: the controller did not answer %1 of 6 commands: %2")
+            .arg(unanswered.size())
+            .arg(unanswered.join(QStringLiteral(", "))));
 }
 
 TEST(CliNoAnswer, PortHangingUpMidSequenceEndsWithOneConnectionLostLine)
@@ -530,31 +545,31 @@ TEST_P(CliIdentify, PrintsTheFiveIdentityLinesInEnglish)
     EXPECT_EQ(lines.mid(1), GetParam().lines);
 
     ASSERT_TRUE(sim.waitForRecord(15));
-    EXPECT_EQ(sim.record(), (QStringList{QStringLiteral(":R00#"), QStringLiteral(":R01#"), QStringLiteral(":U00#"),
-                                         QStringLiteral(":U01#"), QStringLiteral(":U02#"), QStringLiteral(":U03#"),
-                                         QStringLiteral(":U04#"), QStringLiteral(":R02#"), QStringLiteral(":R21#"),
-                                         QStringLiteral(":R23#"), QStringLiteral(":R01#"), QStringLiteral(":R0D#"),
-                                         QStringLiteral(":R0E#"), QStringLiteral(":R0F#"), QStringLiteral(":R03#")}));
+    EXPECT_EQ(sim.record(),
+        (QStringList {QStringLiteral(":R00#"), QStringLiteral(":R01#"), QStringLiteral(":U00#"),
+            QStringLiteral(":U01#"), QStringLiteral(":U02#"), QStringLiteral(":U03#"), QStringLiteral(":U04#"),
+            QStringLiteral(":R02#"), QStringLiteral(":R21#"), QStringLiteral(":R23#"), QStringLiteral(":R01#"),
+            QStringLiteral(":R0D#"), QStringLiteral(":R0E#"), QStringLiteral(":R0F#"), QStringLiteral(":R03#")}));
 }
 
 const IdentityCase kIdentityCases[] = {
-    {"FactoryKalvenor500",
-     {},
-     {QStringLiteral("Firmware Version: 1.23"), QStringLiteral("Product Type: KALVENOR 500"), QStringLiteral("S/N: K-1234"),
-      QStringLiteral("Date Code: 15/03/24")}},
+    {"FactoryKalvenor500", {},
+        {QStringLiteral("Firmware Version: 1.23"), QStringLiteral("Product Type: KALVENOR 500"),
+            QStringLiteral("S/N: K-1234"), QStringLiteral("Date Code: 15/03/24")}},
     {"Kalvenor700WithSmallVersion",
-     {QStringLiteral("--product-name"), QStringLiteral("QAD7"), QStringLiteral("--serial"), QStringLiteral("A-291"),
-      QStringLiteral("--date-code"), QStringLiteral("07/12/21"), QStringLiteral("--firmware-version"), QStringLiteral("5")},
-     {QStringLiteral("Firmware Version: 0.05"), QStringLiteral("Product Type: KALVENOR 700"), QStringLiteral("S/N: A-291"),
-      QStringLiteral("Date Code: 07/12/21")}},
+        {QStringLiteral("--product-name"), QStringLiteral("QAD7"), QStringLiteral("--serial"), QStringLiteral("A-291"),
+            QStringLiteral("--date-code"), QStringLiteral("07/12/21"), QStringLiteral("--firmware-version"),
+            QStringLiteral("5")},
+        {QStringLiteral("Firmware Version: 0.05"), QStringLiteral("Product Type: KALVENOR 700"),
+            QStringLiteral("S/N: A-291"), QStringLiteral("Date Code: 07/12/21")}},
     {"NoSerialNumber",
-     {QStringLiteral("--serial"), QStringLiteral("0"), QStringLiteral("--product-name"), QStringLiteral("qav5")},
-     {QStringLiteral("Firmware Version: 1.23"), QStringLiteral("Product Type:  "), QStringLiteral("S/N: N/A"),
-      QStringLiteral("Date Code: N/A")}},
+        {QStringLiteral("--serial"), QStringLiteral("0"), QStringLiteral("--product-name"), QStringLiteral("qav5")},
+        {QStringLiteral("Firmware Version: 1.23"), QStringLiteral("Product Type:  "), QStringLiteral("S/N: N/A"),
+            QStringLiteral("Date Code: N/A")}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliIdentify, ::testing::ValuesIn(kIdentityCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CliIdentifyFailure, UnansweredIdentityPrintsNoLines)
 {
@@ -564,8 +579,9 @@ TEST(CliIdentifyFailure, UnansweredIdentityPrintsNoLines)
     const CliRun run = runCli(cliOnSim(sim, {QStringLiteral("identify")}));
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(run.out.isEmpty()) << "lines from values never read would name another controller";
-    EXPECT_EQ(run.errLines(), QStringList{QStringLiteral(
-                                  "kalvenor-cli: the controller did not answer 5 of 15 commands: :U00#, :U01#, :U02#, :U03#, :U04#")});
+    EXPECT_EQ(run.errLines(),
+        QStringList {QStringLiteral(
+            "kalvenor-cli: the controller did not answer 5 of 15 commands: :U00#, :U01#, :U02#, :U03#, :U04#")});
 }
 
 // ---------------------------------------------------------------------------
@@ -629,14 +645,15 @@ TEST_F(CliConfigFile, RoundTripRestoresEveryConfigurationRegisterAndLeavesTheOth
     ASSERT_EQ(saved.size(), 258);
 
     // Change two configuration registers (40, 200) and one read-only one (4).
-    const CliRun changed = cli({QStringLiteral("send"), QStringLiteral(":W2801000000#"), QStringLiteral(":WC802000000#"),
-                                QStringLiteral(":W0403000000#")});
+    const CliRun changed = cli({QStringLiteral("send"), QStringLiteral(":W2801000000#"),
+        QStringLiteral(":WC802000000#"), QStringLiteral(":W0403000000#")});
     ASSERT_EQ(changed.exitCode, 0) << changed.err.toStdString();
 
     const CliRun dry = cli({QStringLiteral("load"), path("saved.cfg"), QStringLiteral("--dry-run")});
     EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
-    EXPECT_EQ(dry.outLines(), (QStringList{QStringLiteral("40 01000000 ") + saved[41].section(' ', 2),
-                                           QStringLiteral("200 02000000 ") + saved[201].section(' ', 2)}));
+    EXPECT_EQ(dry.outLines(),
+        (QStringList {QStringLiteral("40 01000000 ") + saved[41].section(' ', 2),
+            QStringLiteral("200 02000000 ") + saved[201].section(' ', 2)}));
 
     const CliRun load = cli({QStringLiteral("load"), path("saved.cfg")});
     EXPECT_EQ(load.exitCode, 0) << load.err.toStdString();
@@ -661,7 +678,7 @@ TEST_F(CliConfigFile, LoadSendsTheIdentityReadThenEveryConfigurationWriteThenSU)
     EXPECT_EQ(record[0], QStringLiteral(":R00#"));
     EXPECT_EQ(record[1], QStringLiteral(":R01#"));
     // Type 0: writes for 22, 24..38 and 3A..FF (hex).
-    QList<int> written{0x22};
+    QList<int> written {0x22};
     for (int i = 0x24; i <= 0x38; ++i)
         written << i;
     for (int i = 0x3A; i <= 0xFF; ++i)
@@ -670,14 +687,15 @@ TEST_F(CliConfigFile, LoadSendsTheIdentityReadThenEveryConfigurationWriteThenSU)
     for (int k = 0; k < 220; ++k)
         EXPECT_TRUE(record[2 + k].startsWith(QStringLiteral(":W%1").arg(written[k], 2, 16, QLatin1Char('0')).toUpper()))
             << record[2 + k].toStdString();
-    EXPECT_EQ(record[2 + 66], QStringLiteral(":W66") + readLines(path("saved.cfg"))[1 + 0x66].section(' ', 2) + QLatin1Char('#'));
+    EXPECT_EQ(record[2 + 66],
+        QStringLiteral(":W66") + readLines(path("saved.cfg"))[1 + 0x66].section(' ', 2) + QLatin1Char('#'));
     EXPECT_EQ(record.last(), QStringLiteral(":SU#"));
 }
 
 struct RefusedFileCase
 {
     const char *name;
-    int line;            // of the saved file (0 = header) to replace
+    int line; // of the saved file (0 = header) to replace
     const char *replacement;
     QString message; // the window's message box text
 };
@@ -695,7 +713,7 @@ TEST_P(CliRefusedFile, ExitsTwoAndSendsNoWrite)
     const qsizetype before = m_sim.record().size();
 
     for (const bool dryRun : {false, true}) {
-        QStringList arguments{QStringLiteral("load"), path("edited.cfg")};
+        QStringList arguments {QStringLiteral("load"), path("edited.cfg")};
         if (dryRun)
             arguments << QStringLiteral("--dry-run");
         const CliRun run = cli(arguments);
@@ -705,7 +723,8 @@ TEST_P(CliRefusedFile, ExitsTwoAndSendsNoWrite)
         const QStringList err = run.errLines();
         ASSERT_EQ(err.size(), 2) << run.err.toStdString();
         EXPECT_EQ(err[0], GetParam().message);
-        EXPECT_TRUE(err[1].startsWith(QStringLiteral("kalvenor-cli: %1: Line %2: ").arg(path("edited.cfg")).arg(GetParam().line + 1)))
+        EXPECT_TRUE(err[1].startsWith(
+            QStringLiteral("kalvenor-cli: %1: Line %2: ").arg(path("edited.cfg")).arg(GetParam().line + 1)))
             << err[1].toStdString();
     }
     const QStringList record = recordUpToBarrier(m_sim).mid(before);
@@ -713,9 +732,10 @@ TEST_P(CliRefusedFile, ExitsTwoAndSendsNoWrite)
     EXPECT_FALSE(record.contains(QStringLiteral(":SU#")));
 }
 
-const QString k10005 = QStringLiteral("kalvenor-cli: File does not match device configuration. Ensure correct file was selected.");
-const QString k7022 =
-    QStringLiteral("kalvenor-cli: Error in upload procedure. Please ensure correct configuration file is selected.");
+const QString k10005
+    = QStringLiteral("kalvenor-cli: File does not match device configuration. Ensure correct file was selected.");
+const QString k7022
+    = QStringLiteral("kalvenor-cli: Error in upload procedure. Please ensure correct configuration file is selected.");
 
 const RefusedFileCase kRefusedFiles[] = {
     {"OtherProductConfiguration", 2, "R 1 2AD00011", k10005},
@@ -726,7 +746,7 @@ const RefusedFileCase kRefusedFiles[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliRefusedFile, ::testing::ValuesIn(kRefusedFiles),
-                         [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CliConfigFile, MissingFileExitsTwoBeforeTalkingToTheController)
 {
@@ -736,6 +756,21 @@ TEST_F(CliConfigFile, MissingFileExitsTwoBeforeTalkingToTheController)
     EXPECT_EQ(run.errLines()[0], k7022);
     EXPECT_TRUE(run.errLines()[1].startsWith(kCliName + path("missing.cfg") + QStringLiteral(": ")));
     EXPECT_TRUE(recordUpToBarrier(m_sim).isEmpty());
+}
+
+TEST(CliSaveFailure, UnansweredRegistersLeaveNoFile)
+{
+    SimProcess sim({QStringLiteral("--drop-every"), QStringLiteral("50")});
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("saved.cfg"));
+
+    const CliRun run = runCli(cliOnSim(sim, {QStringLiteral("save"), file}));
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.errLines(),
+        QStringList {QStringLiteral(
+            "kalvenor-cli: 5 of 256 registers did not answer (49, 99, 149, 199, 249); nothing was saved")});
+    EXPECT_FALSE(QFile::exists(file)) << "a file with values never read would be loaded into controllers later";
 }
 
 TEST(CliLoadFailure, ControllerStoppingDuringTheWriteExitsThree)

@@ -21,11 +21,11 @@ QString binPath(const QString &program)
 SimProcess::SimProcess(const QStringList &options)
 {
     m_process.setProgram(binPath(QStringLiteral("kalvenor-sim")));
-    m_process.setArguments(options + QStringList{QStringLiteral("--record"), m_dir.filePath(QStringLiteral("record"))});
+    m_process.setArguments(
+        options + QStringList {QStringLiteral("--record"), m_dir.filePath(QStringLiteral("record"))});
     m_process.start();
-    const bool gotLine = pumpUntil([this] {
-        return m_process.canReadLine() || m_process.state() == QProcess::NotRunning;
-    });
+    const bool gotLine
+        = pumpUntil([this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; });
     if (gotLine && m_process.canReadLine())
         m_ptyPath = QString::fromLocal8Bit(m_process.readLine()).trimmed();
     else

@@ -48,6 +48,6 @@ struct CliRun
 // Runs kalvenor-cli (or another copy of it) with the arguments and waits for
 // it to end, at most `deadline`.
 CliRun runCli(const QStringList &arguments, std::chrono::milliseconds deadline = std::chrono::seconds(60),
-              const QString &program = {});
+    const QString &program = {});
 
 QString binPath(const QString &program);
