@@ -29,6 +29,12 @@ QWidget *PageArea::emptyPage(const QString &name)
 {
     auto *page = new QWidget(this);
     page->setObjectName(name);
+    // Said plainly, so an empty page does not look like a failed read.
+    auto *note = new QLabel(tr("This page is not available in this version."), page);
+    note->setAlignment(Qt::AlignCenter);
+    note->setEnabled(false);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(note);
     return page;
 }
 

@@ -13,8 +13,8 @@ class QLabel;
 // Picture1: the area under the tab strip holding the page frames, of which
 // the navigation shows one at a time. The device page carries the live view,
 // the identity frame Frame20 and the comms frame; the diagnostics page
-// carries the debug area. The other pages are their frames until their
-// controls arrive.
+// carries the debug area. The other pages are their frames, saying they are
+// not available yet, until their controls arrive.
 class PageArea : public QFrame
 {
     Q_OBJECT

@@ -69,6 +69,8 @@ void writeFile(const QString &path, const QByteArray &contents)
 }
 
 const QString kSimulator = QString::fromLatin1(kSimulatorPortName);
+const QString kMissingPort = QStringLiteral("/dev/ttyGONE");
+const QString kMissingPortMessage = QStringLiteral("Serial port /dev/ttyGONE does not exist. Check the cable.");
 
 } // namespace
 
@@ -105,8 +107,12 @@ protected:
         setup.languageDir = QStringLiteral(KALVENOR_BIN_DIR);
         setup.locale = QLocale(QLocale::English, QLocale::UnitedKingdom);
         setup.makePort = [this](const QString &name) -> std::unique_ptr<SerialPort> {
-            if (name != kSimulator)
-                return std::make_unique<FakePort>();
+            if (name != kSimulator) {
+                auto port = std::make_unique<FakePort>();
+                if (name == kMissingPort)
+                    port->refuseOpen = {PortOpenError::NotFound, kMissingPortMessage};
+                return port;
+            }
             auto port = std::make_unique<SimulatedPort>(simOptions);
             port->setRecording(true);
             sim = port.get();
@@ -513,35 +519,66 @@ TEST_F(MainWindowTest, TypedDevicePathIsOpenedAndRemembered)
 {
     open();
     auto *combo = child<QComboBox>(QStringLiteral("Combo2"));
-    combo->lineEdit()->selectAll();
-    QTest::keyClicks(combo->lineEdit(), QStringLiteral("/dev/pts/7"));
-    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    auto *status = child<QLabel>(QStringLiteral("LabelPortStatus"));
+    const auto type = [&](const QString &path) {
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), path);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    };
+
+    type(QStringLiteral("/dev/pts/7"));
     ASSERT_TRUE(pumpUntil([this] { return session->selectedPortName() == QStringLiteral("/dev/pts/7"); }));
     EXPECT_EQ(setting(QStringLiteral("PORT")), QStringLiteral("/dev/pts/7"));
+    EXPECT_TRUE(status->text().isEmpty());
 
-    // Choosing the listed simulator again by its entry.
+    // A port that cannot be opened says why in the status line.
+    type(kMissingPort);
+    ASSERT_TRUE(pumpUntil([this] { return session->selectedPortName() == kMissingPort; }));
+    EXPECT_EQ(status->text(), kMissingPortMessage);
+
+    // Choosing the listed simulator again by its entry clears it.
     combo->setCurrentIndex(0);
     emit combo->activated(0);
     ASSERT_TRUE(pumpUntil([this] { return session->selectedPortName() == kSimulator; }));
     EXPECT_EQ(setting(QStringLiteral("PORT")), kSimulator);
+    EXPECT_TRUE(status->text().isEmpty());
 }
 
 // --- log files and the debug area -----------------------------------------------------
 
-TEST_F(MainWindowTest, LogComsCopiesTheTrafficIntoTheChosenFile)
+// Each box opens its file through the save dialog; "LogComs" copies the
+// traffic until it is unticked, "Log to file" writes only its header.
+TEST_F(MainWindowTest, LogBoxesWriteTheirFiles)
 {
+    const struct
+    {
+        const char *box;
+        QByteArray contents;
+    } cases[] = {
+        {"CheckLogComs", "[Tx] :SD#\r\n[Rx] !SD#\r\n"},
+        {"CheckLog", "timestamp CO2 Temp Hum Lux RI1 RI2 SP DIs\r\n"},
+    };
+    writeSettings("PORT=SIMULATOR\r\nLANG_DLL=\r\nADVANCED=tiberflauns\r\n");
     open();
-    const QString path = dir.filePath(QStringLiteral("traffic.txt"));
-    dialogs.saveAnswer = path;
-    child<QCheckBox>(QStringLiteral("CheckLogComs"))->click();
-    EXPECT_EQ(dialogs.filters, QStringList({QStringLiteral("txt{*.txt)|*.txt")}));
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.box) + QStringLiteral(".txt"));
+        dialogs.saveAnswer = path;
+        dialogs.filters.clear();
+        auto *box = child<QCheckBox>(QString::fromLatin1(c.box));
+        ASSERT_TRUE(box->isVisible());
+        box->click();
+        EXPECT_EQ(dialogs.filters, QStringList({QStringLiteral("txt{*.txt)|*.txt")})) << c.box;
 
-    child<QPushButton>(QStringLiteral("CommandDefauts"))->click();
-    ASSERT_TRUE(pumpUntil([&] { return contentsOf(path).contains("!SD#"); }));
-    child<QCheckBox>(QStringLiteral("CheckLogComs"))->click();
-    child<QPushButton>(QStringLiteral("Command4_1"))->click();
-    ASSERT_TRUE(pumpUntil([this] { return session->link.isIdle() && commandCount() > 0; }));
-    EXPECT_EQ(contentsOf(path), QByteArray("[Tx] :SD#\r\n[Rx] !SD#\r\n")) << "nothing after the untick";
+        size_t before = commandCount();
+        child<QPushButton>(QStringLiteral("CommandDefauts"))->click();
+        ASSERT_TRUE(pumpUntil([&] { return commandCount() > before && session->link.log.text().endsWith("!SD#\r\n"); }));
+        box->click();
+        before = commandCount();
+        child<QPushButton>(QStringLiteral("CommandDefauts"))->click();
+        ASSERT_TRUE(pumpUntil([&] { return commandCount() > before; }));
+        pumpFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(contentsOf(path), c.contents) << c.box << ": nothing after the untick";
+    }
 }
 
 TEST_F(MainWindowTest, LogFileThatCannotBeCreatedIsReportedAndTheBoxUnticked)
@@ -567,6 +604,15 @@ TEST_F(MainWindowTest, ExportStringTableWritesTheBuiltInTableIntoTheWorkingFolde
     EXPECT_TRUE(table.startsWith("101\tTouchscreen Configuration Tool\r\n102\tFile\r\n"));
     EXPECT_EQ(table.count("\r\n"), 197);
     EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(MainWindowTest, FileMenuAndLogoButtonAskForTheirFiles)
+{
+    open();
+    window->menu().load->trigger();
+    child<QPushButton>(QStringLiteral("CommandLoadLogo"))->click();
+    EXPECT_EQ(dialogs.filters, QStringList({QStringLiteral("Config files{*.cfg)|*.cfg"),
+                                            QStringLiteral("Logo definition files{*.lgo)|*.lgo")}));
 }
 
 // --- closing ----------------------------------------------------------------------
