@@ -21,20 +21,11 @@ QString listOf(const QStringList &items)
 
 } // namespace
 
-QString lastLogLine(const QString &logText)
-{
-    QStringView text(logText);
-    if (text.endsWith(u"\r\n"))
-        text.chop(2);
-    const qsizetype start = text.lastIndexOf(u"\r\n");
-    return (start < 0 ? text : text.sliced(start + 2)).toString();
-}
-
 CliSession::CliSession(QObject *parent)
     : QObject(parent)
     , m_progress(console::stderrIsTerminal())
 {
-    connect(&m_link.log, &MessageLog::textChanged, this, [this](const QString &text) { onLogLine(lastLogLine(text)); });
+    connect(&m_link.log, &MessageLog::lineAdded, this, &CliSession::onLogLine);
     connect(&m_link, &DeviceLink::progressChanged, this, [this] {
         if (m_current)
             m_progress.show(m_activity, m_link.progress.label());

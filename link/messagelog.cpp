@@ -11,6 +11,7 @@ void MessageLog::AddLog(const QString &line)
     if (m_logComs && m_file)
         writeLine(line);
     m_text = (m_text + line + kLineEnd).right(kScreenChars);
+    emit lineAdded(line);
     emit textChanged(m_text);
 }
 

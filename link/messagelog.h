@@ -32,6 +32,7 @@ public:
 
 signals:
     void textChanged(const QString &text);
+    void lineAdded(const QString &line);
     // A log file could not be written any more (disk full, device gone).
     void fileError(const QString &message);
 
