@@ -93,7 +93,7 @@ void AppSession::choosePortAtStartUp()
 {
     QString port = oPersist->ReadIniValue(kPortKey);
     if (port.isEmpty()) {
-        port = m_ports.isEmpty() ? QString() : m_ports.first().name;
+        port = defaultPortName(m_ports);
         oPersist->WriteIniValue(kPortKey, port);
     }
     if (m_ports.isEmpty())
@@ -103,7 +103,7 @@ void AppSession::choosePortAtStartUp()
     // reads the identity. A read started now as well would still have a
     // reply on the line when that read begins, and replies are taken in
     // order, so every value of the page read would land one register early.
-    usePort(listed ? port : m_ports.first().name);
+    usePort(listed ? port : defaultPortName(m_ports));
 }
 
 void AppSession::checkServiceModes()

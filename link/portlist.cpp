@@ -16,9 +16,18 @@ QList<PortEntry> BuildPortList()
     QList<PortEntry> ports;
     const QList<QSerialPortInfo> found = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &info : found)
-        ports.append({info.portName(), portDescription(info.manufacturer(), info.description(), info.serialNumber())});
+        ports.append({info.portName(), portDescription(info.manufacturer(), info.description(), info.serialNumber()),
+                      info.hasVendorIdentifier()});
     std::sort(ports.begin(), ports.end(), [](const PortEntry &a, const PortEntry &b) { return naturalLess(a.name, b.name); });
     return ports;
+}
+
+QString defaultPortName(const QList<PortEntry> &ports)
+{
+    const auto preferred = std::find_if(ports.begin(), ports.end(), [](const PortEntry &e) { return e.preferredDefault; });
+    if (preferred != ports.end())
+        return preferred->name;
+    return ports.isEmpty() ? QString() : ports.first().name;
 }
 
 bool PortAvailable(const QString &name)

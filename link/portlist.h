@@ -8,6 +8,10 @@ struct PortEntry
 {
     QString name;        // what to open and what the "PORT" setting keeps: "ttyUSB0", "COM3"
     QString description; // what the system says about the device; may be empty
+    // A plug-in adapter (USB) or the simulated controller: what a first start
+    // picks. Built-in UARTs are listed but not picked: a controller is wired
+    // through an adapter, and an idle motherboard port would answer nothing.
+    bool preferredDefault = false;
     // The text of the port list entry: "ttyUSB0 - FTDI FT232R USB UART, serial number A50285BI".
     QString label() const;
 };
@@ -16,6 +20,10 @@ struct PortEntry
 // only enumerated, not opened: opening toggles the modem lines, which resets
 // some adapters' devices, and a port that is busy now is still worth listing.
 QList<PortEntry> BuildPortList();
+
+// The port a first start uses: the first preferred entry, else the first
+// entry; empty for an empty list.
+QString defaultPortName(const QList<PortEntry> &ports);
 
 // True if the port can be opened now; it is opened and closed again. A port
 // that is absent, held by another program or not allowed gives false.

@@ -13,6 +13,6 @@ std::unique_ptr<SerialPort> createPort(const QString &name)
 QList<PortEntry> BuildPortListWithSimulator()
 {
     QList<PortEntry> ports = BuildPortList();
-    ports.append({QString::fromLatin1(kSimulatorPortName), QStringLiteral("simulated controller")});
+    ports.append({QString::fromLatin1(kSimulatorPortName), QStringLiteral("simulated controller"), true});
     return ports;
 }

@@ -115,6 +115,27 @@ TEST_F(SessionTest, WithoutHardwareTheSimulatorIsSelectedAndIdentified)
     EXPECT_TRUE(s.portProblem().isEmpty());
 }
 
+TEST_F(SessionTest, FirstStartPicksAnAdapterOrTheSimulatorOverABuiltInPort)
+{
+    const PortEntry builtIn {QStringLiteral("ttyS0"), QString()};
+    const PortEntry adapter {QStringLiteral("ttyUSB0"), QStringLiteral("FTDI FT232R USB UART"), true};
+    const PortEntry simulator {QString::fromLatin1(kSimulatorPortName), QString(), true};
+    const struct { const char *name; QList<PortEntry> list; const char *expected; } cases[] = {
+        {"built-in port and simulator", {builtIn, simulator}, "SIMULATOR"},
+        {"adapter, built-in port and simulator", {builtIn, adapter, simulator}, "ttyUSB0"},
+        {"nothing preferred", {builtIn}, "ttyS0"},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(settingsPath());
+        ports = c.list;
+        start();
+        EXPECT_EQ(session->selectedPortName(), QLatin1String(c.expected)) << c.name;
+        EXPECT_EQ(readFile(settingsPath()), QByteArray("[default]\r\nPORT=") + c.expected + "\r\nLANG_DLL=\r\n")
+            << c.name;
+        session.reset();
+    }
+}
+
 // --- choosing the port at start-up ---------------------------------------------
 
 struct PortCase
