@@ -5,13 +5,25 @@
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(path);
-    // QSaveFile::commit() (Qt 6.4) does not notice a failed flush of its
-    // buffer and would rename a short file into place on a full disk, so the
-    // write and the flush are checked here. An uncommitted QSaveFile
-    // discards its temporary file.
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
-                    && file.commit();
-    if (!ok && error)
-        *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    return ok;
+    const auto fail = [&](const QString &reason) {
+        file.cancelWriting();
+        if (error)
+            *error = QStringLiteral("Cannot write %1: %2").arg(path, reason);
+        return false;
+    };
+    // Unbuffered, so a short write (a full disk takes what fits, then fails)
+    // shows here: Qt 6.4 counts a partially flushed buffer as written and
+    // commit() would rename the truncated file into place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return fail(file.errorString());
+        done += written;
+    }
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
 }

@@ -1,5 +1,6 @@
 #include "files/configfile.h"
 
+#include "app/atomicfile.h"
 #include "device/regclass.h"
 #include "link/codec.h"
 #include "link/registers.h"
@@ -7,7 +8,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QList>
-#include <QSaveFile>
 
 namespace {
 
@@ -202,23 +202,8 @@ void applyConfigFile(const ConfigFile &file, RegisterTables &tables)
 
 SaveResult saveConfigFile(const QString &path, const QByteArray &contents)
 {
-    QSaveFile file(path);
-    // Unbuffered, so a short write (a full disk takes what fits, then fails)
-    // shows here: a buffered flush counts a partial write as done, and the
-    // truncated file would replace the old one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return {text("The file could not be written: %1").arg(file.errorString())};
-    qsizetype done = 0;
-    while (done < contents.size()) {
-        const qint64 written = file.write(contents.constData() + done, contents.size() - done);
-        if (written <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return {text("The file could not be written: %1").arg(reason)};
-        }
-        done += written;
-    }
-    if (!file.commit())
-        return {text("The file could not be written: %1").arg(file.errorString())};
+    QString reason;
+    if (!WriteFileAtomically(path, contents, &reason))
+        return {text("The file could not be written: %1").arg(reason)};
     return {};
 }
