@@ -29,17 +29,17 @@ constexpr std::array kCommands {
 
 const CommandSpec *findCommand(const QString &name)
 {
-    for (const CommandSpec &spec : kCommands) {
-        if (name == QLatin1String(spec.name))
-            return &spec;
+    for (const CommandSpec &entry : kCommands) {
+        if (name == QLatin1String(entry.name))
+            return &entry;
     }
     return nullptr;
 }
 
-QString usageOf(const CommandSpec &spec)
+QString usageOf(const CommandSpec &entry)
 {
     return QStringLiteral("usage: kalvenor-cli [--port PORT] [--log FILE] %1%2")
-        .arg(QLatin1String(spec.name), QLatin1String(spec.operandNames));
+        .arg(QLatin1String(entry.name), QLatin1String(entry.operandNames));
 }
 
 // "--port X" or "--port=X"; advances i past the value.
@@ -66,15 +66,15 @@ bool isOptionNamed(const QString &arg, const QString &option)
     return arg == option || arg.startsWith(option + QLatin1Char('='));
 }
 
-QString checkOperands(const CliArgs &args, const CommandSpec &spec)
+QString checkOperands(const CliArgs &args, const CommandSpec &entry)
 {
     const int n = int(args.operands.size());
-    if (n < spec.minOperands || n > spec.maxOperands) {
-        if (args.command == QLatin1String("send") && n > spec.maxOperands)
+    if (n < entry.minOperands || n > entry.maxOperands) {
+        if (args.command == QLatin1String("send") && n > entry.maxOperands)
             return QStringLiteral("send takes at most %1 commands (the queue's size); %2 given")
-                .arg(spec.maxOperands)
+                .arg(entry.maxOperands)
                 .arg(n);
-        return usageOf(spec);
+        return usageOf(entry);
     }
     if (args.allNonvol && args.command != QLatin1String("save"))
         return QStringLiteral("--all-nonvol is an option of save only");
@@ -143,11 +143,11 @@ CliParse parseCliArgs(const QStringList &arguments)
         result.error = QStringLiteral("no command given (see kalvenor-cli --help)");
         return result;
     }
-    const CommandSpec *spec = findCommand(args.command);
-    if (!spec) {
+    const CommandSpec *entry = findCommand(args.command);
+    if (!entry) {
         result.error = QStringLiteral("unknown command %1 (see kalvenor-cli --help)").arg(args.command);
         return result;
     }
-    result.error = checkOperands(args, *spec);
+    result.error = checkOperands(args, *entry);
     return result;
 }
