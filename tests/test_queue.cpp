@@ -1,44 +1,25 @@
 #include "link/devicelink.h"
-#include "support/fakeport.h"
+#include "support/linkfixture.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 // The link stepped by hand: the test plays the timer and the controller.
-class QueueTest : public ::testing::Test
+class QueueTest : public LinkFixture
 {
 protected:
-    void SetUp() override
-    {
-        auto port = std::make_unique<FakePort>();
-        fake = port.get();
-        link.setPort(std::move(port), QStringLiteral("ttyFAKE"));
-        ASSERT_TRUE(link.openPort().ok());
-    }
-
-    QStringList sent() const
-    {
-        QStringList out;
-        for (const QByteArray &w : fake->written)
-            out << QString::fromLatin1(w);
-        return out;
-    }
-
     void ticks(int n)
     {
         for (int i = 0; i < n; ++i)
             link.tick();
     }
-
-    DeviceLink link;
-    FakePort *fake = nullptr;
 };
 
 TEST_F(QueueTest, OneCommandAnswered)
 {
     QSignalSpy completed(&link, &DeviceLink::PageComplete);
     link.loadQueue({QStringLiteral(":R01#")}, 1);
-    EXPECT_EQ(sent(), QStringList{":R01#"});
+    EXPECT_EQ(sent(), QStringList {":R01#"});
     EXPECT_EQ(link.QueuePos, 0);
     fake->receive("!R0101000000#");
     EXPECT_EQ(link.QueuePos, -1);
@@ -60,7 +41,7 @@ TEST_F(QueueTest, TheReplyWaitsForTheTickWhenNotHandledOnArrival)
     link.tick();
     EXPECT_FALSE(link.rx.ReplyReady);
     EXPECT_EQ(link.QueuePos, 1);
-    EXPECT_EQ(sent(), (QStringList{":R01#", ":R02#"}));
+    EXPECT_EQ(sent(), (QStringList {":R01#", ":R02#"}));
 }
 
 TEST_F(QueueTest, UnansweredLastCommandFailsOnTheEighthTick)
@@ -130,10 +111,10 @@ TEST_F(QueueTest, ANewLoadReplacesTheRunningSequence)
     fake->receive("!A0001000000#");
     EXPECT_EQ(link.tables.ATable[0], 1);
     EXPECT_EQ(link.QueuePos, 0);
-    EXPECT_EQ(sent(), (QStringList{":A00#", ":I02#"}));
+    EXPECT_EQ(sent(), (QStringList {":A00#", ":I02#"}));
     fake->receive("!I0200000000#");
     fake->receive("!I0300000000#");
-    EXPECT_EQ(sent(), (QStringList{":A00#", ":I02#", ":I03#"}));
+    EXPECT_EQ(sent(), (QStringList {":A00#", ":I02#", ":I03#"}));
     EXPECT_EQ(link.QueuePos, -1);
 }
 
@@ -164,7 +145,7 @@ TEST_F(QueueTest, QueueStartingAtEntryOne)
     link.loadQueue({QStringLiteral(":W0100000000#")}, 256, 1);
     EXPECT_EQ(link.CmdQueue[0], QLatin1String(":R00#"));
     EXPECT_EQ(link.QueuePos, 1);
-    EXPECT_EQ(sent(), QStringList{":W0100000000#"});
+    EXPECT_EQ(sent(), QStringList {":W0100000000#"});
     fake->receive("!W0100000000#");
     EXPECT_EQ(link.QueuePos, -1);
 }
@@ -217,7 +198,7 @@ TEST_F(QueueTest, ClosedPortIsReopenedAndTheCommandSent)
     link.closePort();
     link.loadQueue({QStringLiteral(":R01#")}, 1);
     EXPECT_EQ(fake->openCount, 2);
-    EXPECT_EQ(sent(), QStringList{":R01#"});
+    EXPECT_EQ(sent(), QStringList {":R01#"});
 }
 
 TEST_F(QueueTest, PortThatWillNotOpenEndsTheSequenceWithOneReport)

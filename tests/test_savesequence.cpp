@@ -1,21 +1,17 @@
 #include "files/savesequence.h"
 #include "link/devicelink.h"
-#include "support/fakeport.h"
-#include "support/scriptedcontroller.h"
+#include "support/linkfixture.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 // The save step machine on a fake port; the test plays the 200 ms timer.
-class SaveSequenceTest : public ::testing::Test
+class SaveSequenceTest : public ScriptedLinkFixture
 {
 protected:
     void SetUp() override
     {
-        auto port = std::make_unique<FakePort>();
-        fake = port.get();
-        link.setPort(std::move(port), QStringLiteral("ttyFAKE"));
-        ASSERT_TRUE(link.openPort().ok());
+        ASSERT_NO_FATAL_FAILURE(ScriptedLinkFixture::SetUp());
         for (int i = 0; i < 256; ++i)
             controller.r[i] = 0x100 + i;
     }
@@ -31,9 +27,6 @@ protected:
         save.tick();
     }
 
-    DeviceLink link;
-    FakePort *fake = nullptr;
-    ScriptedController controller;
     SaveSequence save {link};
 };
 
