@@ -1,48 +1,15 @@
 #include "device/bulkroutines.h"
 #include "device/regclass.h"
 #include "link/devicelink.h"
-#include "support/fakeport.h"
-#include "support/scriptedcontroller.h"
+#include "support/linkfixture.h"
+#include "support/testfiles.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
 
-namespace {
-
-QStringList asStrings(const QList<QByteArray> &written)
-{
-    QStringList out;
-    for (const QByteArray &w : written)
-        out << QString::fromLatin1(w);
-    return out;
-}
-
-} // namespace
-
 // The link on a fake port; the scripted controller answers every command.
-class BulkTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        auto port = std::make_unique<FakePort>();
-        fake = port.get();
-        link.setPort(std::move(port), QStringLiteral("ttyFAKE"));
-        ASSERT_TRUE(link.openPort().ok());
-    }
-
-    QStringList runToEnd()
-    {
-        controller.run(link, *fake);
-        return asStrings(fake->written);
-    }
-
-    DeviceLink link;
-    FakePort *fake = nullptr;
-    ScriptedController controller;
-};
+using BulkTest = ScriptedLinkFixture;
 
 // --- register class ---------------------------------------------------------
 
@@ -117,7 +84,7 @@ TEST_P(RoutineTest, LoadsTheQueueAndSendsTheFirstEntry)
 
     EXPECT_EQ(link.QueuePos, c.startPos);
     EXPECT_EQ(link.QueueCount, c.count);
-    EXPECT_EQ(asStrings(fake->written), QStringList {c.first});
+    EXPECT_EQ(sent(), QStringList {c.first});
     EXPECT_TRUE(link.CmdQueue[c.startPos + c.entries].isEmpty()) << "end mark";
     if (c.startPos == 1) {
         EXPECT_EQ(link.CmdQueue[0], QLatin1String("untouched"));
@@ -306,10 +273,7 @@ TEST_F(BulkTest, LoadLogoFileSendsTheFirst128LinesAsWritten)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("logo.lgo"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(logoLines(200));
-    file.close();
+    writeFile(path, logoLines(200));
 
     const LogoFile logo = LoadLogoFile(link, path);
     ASSERT_TRUE(logo.ok());
@@ -325,10 +289,7 @@ TEST_F(BulkTest, RefusedOrUnreadableLogoFileSendsNothing)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bad.lgo"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(logoLines(3) + ":SR#\r\n");
-    file.close();
+    writeFile(path, logoLines(3) + ":SR#\r\n");
     link.QueuePos = -1;
 
     EXPECT_FALSE(LoadLogoFile(link, path).ok());

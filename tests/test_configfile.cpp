@@ -1,22 +1,14 @@
 #include "files/configfile.h"
 #include "link/registers.h"
+#include "support/testfiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray readData(const QString &name)
-{
-    QFile file(QStringLiteral(KALVENOR_SOURCE_DIR "/tests/data/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 // The register image the expected files in tests/data were written for:
 // register i holds hex 000102ii, register 00 also the device type in its top
@@ -52,7 +44,7 @@ class WriteConfigFileTest : public ::testing::TestWithParam<SaveCase>
 TEST_P(WriteConfigFileTest, MatchesTheExpectedFileByteForByte)
 {
     const SaveCase &c = GetParam();
-    const QByteArray expected = readData(QLatin1String(c.expectedFile));
+    const QByteArray expected = testData(QLatin1String(c.expectedFile));
     ASSERT_FALSE(expected.isEmpty()) << c.expectedFile;
     EXPECT_EQ(writeConfigFile(savedController(c.type), c.saveAll), expected);
 }
@@ -104,7 +96,7 @@ protected:
 TEST_F(ParseConfigFileTest, SavedFileIsAcceptedWithItsNLinesAndStatus)
 {
     current = savedController(0);
-    const ConfigFile file = parseConfigFile(readData(QStringLiteral("save_type0.cfg")), current);
+    const ConfigFile file = parseConfigFile(testData(QStringLiteral("save_type0.cfg")), current);
     ASSERT_TRUE(file.ok()) << file.detail.toStdString();
     for (int i = 0; i < 256; ++i) {
         const bool isN = i >= 34 && i != 35 && i != 57;
@@ -118,7 +110,7 @@ TEST_F(ParseConfigFileTest, SavedFileIsAcceptedWithItsNLinesAndStatus)
 TEST_F(ParseConfigFileTest, AllNonvolFileCarriesEveryRegister)
 {
     current = savedController(3);
-    const ConfigFile file = parseConfigFile(readData(QStringLiteral("save_type3_all.cfg")), current);
+    const ConfigFile file = parseConfigFile(testData(QStringLiteral("save_type3_all.cfg")), current);
     ASSERT_TRUE(file.ok()) << file.detail.toStdString();
     for (int i = 0; i < 256; ++i)
         EXPECT_TRUE(file.values[i].has_value()) << i;
@@ -220,12 +212,6 @@ TEST_F(ParseConfigFileTest, AcceptedFileIsApplied)
 class SaveConfigFileTest : public ::testing::Test
 {
 protected:
-    QByteArray contentsOf(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
     QTemporaryDir dir;
 };
 
@@ -235,7 +221,7 @@ TEST_F(SaveConfigFileTest, WritesTheWholeFileAndReplacesAnOldOne)
     ASSERT_TRUE(saveConfigFile(path, "old\r\n").ok());
     const QByteArray contents = writeConfigFile(savedController(0), false);
     ASSERT_TRUE(saveConfigFile(path, contents).ok());
-    EXPECT_EQ(contentsOf(path), contents);
+    EXPECT_EQ(fileContents(path), contents);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {"a.cfg"}) << "no temporary file left";
 }
 
@@ -267,6 +253,6 @@ TEST_F(SaveConfigFileTest, WriteThatRunsOutOfSpaceKeepsTheOldFile)
 
     EXPECT_FALSE(result.ok());
     EXPECT_FALSE(result.error.isEmpty());
-    EXPECT_EQ(contentsOf(path), QByteArray("old contents\r\n"));
+    EXPECT_EQ(fileContents(path), QByteArray("old contents\r\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {"a.cfg"});
 }

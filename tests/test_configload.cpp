@@ -6,35 +6,17 @@
 #include "link/devicelink.h"
 #include "sim/simulatedport.h"
 #include "support/eventpump.h"
-#include "support/fakeport.h"
-#include "support/scriptedcontroller.h"
+#include "support/linkfixture.h"
+#include "support/testfiles.h"
 
-#include <QFile>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
-QByteArray readData(const QString &name)
-{
-    QFile file(QStringLiteral(KALVENOR_SOURCE_DIR "/tests/data/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
 QStringList expectedCommands(const QString &name)
 {
-    QStringList lines = QString::fromLatin1(readData(name)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return lines;
-}
-
-QStringList asStrings(const QList<QByteArray> &written)
-{
-    QStringList out;
-    for (const QByteArray &w : written)
-        out << QString::fromLatin1(w);
-    return out;
+    return QString::fromLatin1(testData(name)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -42,33 +24,15 @@ QStringList asStrings(const QList<QByteArray> &written)
 // A connected controller whose registers 0 and 1 match the saved files in
 // tests/data (register i = hex 000102ii, type in the top byte of 00); every
 // other register holds 0 until the load writes it.
-class ConfigLoadTest : public ::testing::Test
+class ConfigLoadTest : public ScriptedLinkFixture
 {
 protected:
-    void SetUp() override
-    {
-        auto port = std::make_unique<FakePort>();
-        fake = port.get();
-        link.setPort(std::move(port), QStringLiteral("ttyFAKE"));
-        ASSERT_TRUE(link.openPort().ok());
-    }
-
     void connectTo(uint8_t type)
     {
         link.tables.RTable[0] = int32_t(uint32_t(type) << 24 | 0x00010200);
         link.tables.RTable[1] = 0x00010201;
         link.tables.copyTableToRecord();
     }
-
-    QStringList runToEnd()
-    {
-        controller.run(link, *fake);
-        return asStrings(fake->written);
-    }
-
-    DeviceLink link;
-    FakePort *fake = nullptr;
-    ScriptedController controller;
 };
 
 struct MatchingCase
@@ -89,7 +53,7 @@ TEST_P(MatchingFileTest, SendsEveryConfigurationRegisterThenStores)
     const MatchingCase &c = GetParam();
     connectTo(c.type);
     bool shown = false;
-    const ConfigFile file = loadConfiguration(link, readData(QLatin1String(c.file)), [&] {
+    const ConfigFile file = loadConfiguration(link, testData(QLatin1String(c.file)), [&] {
         // The comms frame is filled from the refreshed record before
         // anything goes to the controller.
         shown = true;
@@ -117,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Types, MatchingFileTest,
 TEST_F(ConfigLoadTest, TypeZeroWriteCarriesTheFileValuesLiterally)
 {
     connectTo(0);
-    ASSERT_TRUE(loadConfiguration(link, readData(QStringLiteral("save_type0.cfg"))).ok());
+    ASSERT_TRUE(loadConfiguration(link, testData(QStringLiteral("save_type0.cfg"))).ok());
     const QStringList sent = runToEnd();
     EXPECT_EQ(sent.first(), QLatin1String(":W2222020100#"));
     EXPECT_TRUE(sent.contains(QStringLiteral(":W2878563412#")));
@@ -165,7 +129,7 @@ QByteArray withIdentity(const QByteArray &body)
 // The type-0 file with one line changed.
 QByteArray savedWith(const QByteArray &from, const QByteArray &to)
 {
-    QByteArray file = readData(QStringLiteral("save_type0.cfg"));
+    QByteArray file = testData(QStringLiteral("save_type0.cfg"));
     file.replace(from, to);
     return file;
 }

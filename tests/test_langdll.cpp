@@ -1,9 +1,9 @@
 #include "app/langcatalogue.h"
 #include "app/langdll.h"
 #include "app/stringtable.h"
+#include "support/testfiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -17,26 +17,17 @@ std::string Str(const QString &text)
     return text.toStdString();
 }
 
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // ---- The built-in table ----------------------------------------------------
 
 TEST(BuiltInTable, Holds197TextsExactlyAsShipped)
 {
     EXPECT_EQ(stringtable::BuiltInStrings().size(), 197u);
 
-    const struct { int16_t id; const char *text; } spots[] = {
+    const struct
+    {
+        int16_t id;
+        const char *text;
+    } spots[] = {
         {101, "Touchscreen Configuration Tool"},
         {121, "Comms"},
         {1001, "CO2 Sensor"},
@@ -46,8 +37,9 @@ TEST(BuiltInTable, Holds197TextsExactlyAsShipped)
         {5028, "0 = Auto"},
         {6059, "LUX sensor"},
         {7008, "Press \"OK\" to start"},
-        {7010, "WARNING: Failure to follow the instructions precisely may permanently lock your device and "
-               "require a factory re-program. "},
+        {7010,
+            "WARNING: Failure to follow the instructions precisely may permanently lock your device and "
+            "require a factory re-program. "},
         {7022, "Error in upload procedure. Please ensure correct configuration file is selected."},
         {8014, "0-1-2-A"},
         {10003, "Tessavo Oy"},
@@ -65,10 +57,10 @@ TEST(StringTableExport, WritesEveryTextInIdOrder)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(kStringTableFile);
-    WriteAll(path, "old content that must go away\r\n");
+    writeFile(path, "old content that must go away\r\n");
 
     ASSERT_TRUE(ExportStringTable(path));
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = fileContents(path);
     const QList<QByteArray> lines = bytes.split('\n');
 
     ASSERT_TRUE(bytes.endsWith("\r\n"));
@@ -90,7 +82,7 @@ TEST(StringTableExport, UnwritablePathGivesNoFile)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    WriteAll(dir.filePath(QStringLiteral("plain")), "x");
+    writeFile(dir.filePath(QStringLiteral("plain")), "x");
     EXPECT_FALSE(ExportStringTable(dir.filePath(QStringLiteral("plain/StringTable.txt"))));
 }
 
@@ -98,7 +90,11 @@ TEST(StringTableExport, UnwritablePathGivesNoFile)
 
 TEST(DefaultLibraryName, FollowsTheLocaleLanguage)
 {
-    const struct { QLocale locale; const char *name; } cases[] = {
+    const struct
+    {
+        QLocale locale;
+        const char *name;
+    } cases[] = {
         {QLocale(QLocale::German, QLocale::Germany), "RedezaZida_de"},
         {QLocale(QLocale::German, QLocale::Switzerland), "RedezaZida_de"},
         {QLocale(QLocale::English, QLocale::UnitedStates), "RedezaZida_en"},
@@ -106,8 +102,7 @@ TEST(DefaultLibraryName, FollowsTheLocaleLanguage)
         {QLocale::c(), "RedezaZida_  "},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(Str(LangDll(QString(), c.locale).GetDefaultDllName()), std::string(c.name))
-            << Str(c.locale.name());
+        EXPECT_EQ(Str(LangDll(QString(), c.locale).GetDefaultDllName()), std::string(c.name)) << Str(c.locale.name());
 }
 
 // ---- Texts with and without a library ---------------------------------------
@@ -118,15 +113,19 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        WriteAll(m_dir.filePath(QStringLiteral("RedezaZida_xx.lang")),
-                 "-1\tminus one\r\n"
-                 "0\tzero\r\n"
-                 "102\tDatei\r\n"
-                 "104\t\r\n"
-                 "106\t\xc3\x9c" "ber\n"
-                 "not a line\r\n"
-                 "101\t" + QByteArray(300, 'x') + "\r\n"
-                 "1000\t" + QByteArray(300, 'y').replace("y", "\xc3\xa4") + "\r\n");
+        writeFile(m_dir.filePath(QStringLiteral("RedezaZida_xx.lang")),
+            "-1\tminus one\r\n"
+            "0\tzero\r\n"
+            "102\tDatei\r\n"
+            "104\t\r\n"
+            "106\t\xc3\x9c"
+            "ber\n"
+            "not a line\r\n"
+            "101\t"
+                + QByteArray(300, 'x')
+                + "\r\n"
+                  "1000\t"
+                + QByteArray(300, 'y').replace("y", "\xc3\xa4") + "\r\n");
     }
 
     LangDll make() const { return LangDll(m_dir.path(), QLocale(QLocale::German, QLocale::Germany)); }
@@ -140,7 +139,9 @@ TEST_F(LanguageLibrary, LoadedLibraryGivesItsTexts)
     lang.LoadLangDll(QStringLiteral("RedezaZida_xx"));
     EXPECT_EQ(Str(lang.LibraryName()), "RedezaZida_xx");
     EXPECT_EQ(Str(lang.GetLangString(102)), "Datei");
-    EXPECT_EQ(Str(lang.GetLangString(106)), "\xc3\x9c" "ber");
+    EXPECT_EQ(Str(lang.GetLangString(106)),
+        "\xc3\x9c"
+        "ber");
 }
 
 TEST_F(LanguageLibrary, GapsInTheLibraryFallBackToBuiltIn)
@@ -202,7 +203,7 @@ QSet<int16_t> BuiltInIds()
 
 QHash<int16_t, QString> Catalogue(const char *name)
 {
-    return langcatalogue::Parse(ReadAll(QStringLiteral(KALVENOR_SOURCE_DIR "/data/") + QLatin1String(name)));
+    return langcatalogue::Parse(fileContents(QStringLiteral(KALVENOR_SOURCE_DIR "/data/") + QLatin1String(name)));
 }
 
 TEST(ShippedCatalogues, HoldExactlyTheBuiltInIds)
@@ -217,7 +218,7 @@ TEST(ShippedCatalogues, HoldExactlyTheBuiltInIds)
 
 TEST(ShippedCatalogues, EnglishIsTheBuiltInTable)
 {
-    const QByteArray shipped = ReadAll(QStringLiteral(KALVENOR_SOURCE_DIR "/data/RedezaZida_en.lang"));
+    const QByteArray shipped = fileContents(QStringLiteral(KALVENOR_SOURCE_DIR "/data/RedezaZida_en.lang"));
     EXPECT_EQ(shipped.toStdString(), langcatalogue::FormatBuiltInTable().toStdString());
 }
 
@@ -235,7 +236,9 @@ TEST(ShippedCatalogues, GermanLoadsFromTheProgramFolder)
     lang.LoadLangDll(lang.GetDefaultDllName());
     EXPECT_EQ(Str(lang.LibraryName()), "RedezaZida_de");
     EXPECT_EQ(Str(lang.GetLangString(102)), "Datei");
-    EXPECT_EQ(Str(lang.GetLangString(103)), "\xc3\x96" "ffnen");
+    EXPECT_EQ(Str(lang.GetLangString(103)),
+        "\xc3\x96"
+        "ffnen");
     EXPECT_EQ(Str(lang.GetLangString(104)), "Speichern");
 }
 

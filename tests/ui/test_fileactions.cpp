@@ -3,6 +3,7 @@
 #include "files/configfile.h"
 #include "sim/simulatedport.h"
 #include "support/eventpump.h"
+#include "support/testfiles.h"
 #include "ui/dialogs.h"
 #include "ui/fileactions.h"
 #include "ui/savewindow.h"
@@ -58,19 +59,6 @@ public:
 
 const QString kTitle = QStringLiteral("Touchscreen Configuration Tool");
 
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-}
-
 } // namespace
 
 // The file actions of a window, on the simulated controller.
@@ -123,7 +111,7 @@ TEST_F(FileActionsTest, SaveReadsTheControllerAndWritesTheFile)
     EXPECT_EQ(dialogs.filters, QStringList {"Sensor Config files{*.cfg)|*.cfg"});
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_TRUE(dialogs.questions.empty());
-    const QByteArray saved = contentsOf(path);
+    const QByteArray saved = fileContents(path);
     EXPECT_TRUE(saved.startsWith("#CFG_Format=1\r\nR 0 "));
     EXPECT_EQ(saved.count("\r\n"), 258);
     EXPECT_EQ(saved, writeConfigFile(session.link.tables, false));
@@ -136,7 +124,7 @@ TEST_F(FileActionsTest, SaveAllNonvolMarksEveryRegisterN)
     dialogs.saveAnswer = path;
     actions.save(true);
     ASSERT_TRUE(saveFinished());
-    const QList<QByteArray> lines = contentsOf(path).split('\n');
+    const QList<QByteArray> lines = fileContents(path).split('\n');
     ASSERT_EQ(lines.size(), 259);
     for (int i = 1; i <= 256; ++i)
         EXPECT_TRUE(lines[i].startsWith("N ")) << lines[i].constData();
