@@ -1,46 +1,23 @@
+#include "app/stringtable.h"
 #include "device/identity.h"
 #include "device/registermap.h"
 #include "link/devicelink.h"
 #include "link/registers.h"
-#include "support/fakeport.h"
+#include "support/casename.h"
+#include "support/linkfixture.h"
 #include "support/qtprint.h"
 
 #include <gtest/gtest.h>
 
 using identity::IdentityLines;
-
-namespace {
-
-// English captions, as the built-in table holds them.
-QString englishText(int16_t id)
-{
-    switch (id) {
-    case 2500:
-        return QStringLiteral("Product Type:");
-    case 2501:
-        return QStringLiteral("Unique ID:");
-    case 2502:
-        return QStringLiteral("Firmware Version:");
-    case 2503:
-        return QStringLiteral("S/N:");
-    case 2504:
-        return QStringLiteral("Date Code:");
-    }
-    return QStringLiteral("?");
-}
-
-} // namespace
+using stringtable::BuiltInText;
 
 // --- the identity read ------------------------------------------------------
 
-TEST(IdentityRead, LoadsTheFifteenCommandsWithCountSixteenAndSendsTheFirst)
-{
-    DeviceLink link;
-    auto port = std::make_unique<FakePort>();
-    FakePort *fake = port.get();
-    link.setPort(std::move(port), QStringLiteral("ttyFAKE"));
-    ASSERT_TRUE(link.openPort().ok());
+using IdentityRead = LinkFixture;
 
+TEST_F(IdentityRead, LoadsTheFifteenCommandsWithCountSixteenAndSendsTheFirst)
+{
     identity::IdentityRead(link);
 
     const QStringList expected = {":R00#", ":R01#", ":U00#", ":U01#", ":U02#", ":U03#", ":U04#", ":R02#", ":R21#",
@@ -90,7 +67,7 @@ TEST_P(IdentityDisplayTest, ShowsTheDocumentedLines)
     tables.RTable[0x0F] = c.productName[2];
     tables.FirmwareVersion = c.version;
 
-    const IdentityLines lines = identity::IdentityDisplay(tables, englishText, QLocale::c());
+    const IdentityLines lines = identity::IdentityDisplay(tables, BuiltInText, QLocale::c());
 
     EXPECT_EQ(lines[1], QString::fromLatin1(c.versionLine));
     EXPECT_EQ(lines[2], QString::fromLatin1(c.productLine));
@@ -120,24 +97,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, IdentityDisplayTest,
         // "  QAV5": spaces around the name do not matter.
         IdentityCase {"spaces around the name", 0x41000001, 0x00000000, {0x41512020, 0x00003556, 0}, 32767,
             "Product Type: KALVENOR 500", "S/N: A-1", "Date Code: 00/00/00", "Firmware Version: 327.67"}),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    ByCaseName());
 
 TEST(IdentityDisplay, JoinsTheUniqueIdWordsAsReceived)
 {
     RegisterTables tables;
-    EXPECT_EQ(identity::IdentityDisplay(tables, englishText, QLocale::c())[0], QStringLiteral("Unique ID: ---"));
+    EXPECT_EQ(identity::IdentityDisplay(tables, BuiltInText, QLocale::c())[0], QStringLiteral("Unique ID: ---"));
 
     tables.UStrings[0] = QStringLiteral("ABCDEF01");
     tables.UStrings[1] = QStringLiteral("12345678");
     tables.UStrings[2] = QStringLiteral("00000000");
     tables.UStrings[3] = QStringLiteral("9ABCDEF0");
-    EXPECT_EQ(identity::IdentityDisplay(tables, englishText, QLocale::c())[0],
+    EXPECT_EQ(identity::IdentityDisplay(tables, BuiltInText, QLocale::c())[0],
         QStringLiteral("Unique ID: ABCDEF01-12345678-00000000-9ABCDEF0"));
 }
 
@@ -145,7 +116,7 @@ TEST(IdentityDisplay, WritesTheVersionInTheLocaleNumberFormat)
 {
     RegisterTables tables;
     tables.FirmwareVersion = 123;
-    EXPECT_EQ(identity::IdentityDisplay(tables, englishText, QLocale(QLocale::German))[1],
+    EXPECT_EQ(identity::IdentityDisplay(tables, BuiltInText, QLocale(QLocale::German))[1],
         QStringLiteral("Firmware Version: 1,23"));
 }
 

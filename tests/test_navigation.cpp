@@ -1,33 +1,16 @@
+#include "app/stringtable.h"
 #include "device/bulkroutines.h"
 #include "device/navigation.h"
 #include "link/devicelink.h"
 #include "support/cannedreplies.h"
-#include "support/fakeport.h"
+#include "support/casename.h"
+#include "support/linkfixture.h"
 #include "support/qtprint.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString englishText(int16_t id)
-{
-    switch (id) {
-    case 2500:
-        return QStringLiteral("Product Type:");
-    case 2501:
-        return QStringLiteral("Unique ID:");
-    case 2502:
-        return QStringLiteral("Firmware Version:");
-    case 2503:
-        return QStringLiteral("S/N:");
-    case 2504:
-        return QStringLiteral("Date Code:");
-    case 5028:
-        return QStringLiteral("0 = Auto");
-    }
-    return QStringLiteral("?");
-}
 
 // A KALVENOR 500 with MODBUS, BACNET and CO2 (register 01 = 1000000E,
 // application 1), bus address 245, baud item 2, parity item 1, stop item 0,
@@ -54,30 +37,17 @@ QHash<QByteArray, QByteArray> identityReplies()
 
 } // namespace
 
-class NavigationTest : public ::testing::Test
+class NavigationTest : public LinkFixture
 {
 protected:
     void SetUp() override
     {
-        auto port = std::make_unique<FakePort>();
-        fake = port.get();
-        link.setPort(std::move(port), QStringLiteral("ttyFAKE"));
-        ASSERT_TRUE(link.openPort().ok());
+        ASSERT_NO_FATAL_FAILURE(LinkFixture::SetUp());
         QObject::connect(&link, &DeviceLink::PageComplete, &nav, &Navigation::PageComplete);
         controller.replies = identityReplies();
     }
 
-    QStringList written() const
-    {
-        QStringList out;
-        for (const QByteArray &w : fake->written)
-            out << QString::fromLatin1(w);
-        return out;
-    }
-
-    DeviceLink link;
-    FakePort *fake = nullptr;
-    Navigation nav {link, englishText};
+    Navigation nav {link, stringtable::BuiltInText};
     CannedReplies controller;
 };
 
@@ -90,7 +60,7 @@ TEST_F(NavigationTest, DevicePageReadsTheIdentityAndFillsThePage)
     EXPECT_TRUE(nav.view().frameVisible[PageView::FrameLiveView]);
     controller.run(link, *fake);
 
-    EXPECT_EQ(written(),
+    EXPECT_EQ(sent(),
         QStringList({":R00#", ":R01#", ":U00#", ":U01#", ":U02#", ":U03#", ":U04#", ":R02#", ":R21#", ":R23#", ":R01#",
             ":R0D#", ":R0E#", ":R0F#", ":R03#"}));
     EXPECT_EQ(link.QueuePos, -1);
@@ -145,8 +115,9 @@ TEST_P(DevicePageFeatures, ShowWhatTheControllerHas)
 
     EXPECT_EQ(nav.view().tabVisible[1], c.co2Tab);
     EXPECT_EQ(nav.view().commsFrameVisible, c.commsFrame);
-    if (c.commsFrame)
+    if (c.commsFrame) {
         EXPECT_EQ(nav.commsFields().deviceIdVisible, c.deviceIdField);
+    }
     EXPECT_EQ(nav.appid, c.appid);
 }
 
@@ -155,13 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DevicePageFeatures,
         FeatureCase {"MODBUS only", "!R0102000030#", false, true, false, 3},
         FeatureCase {"BACNET only", "!R0104000020#", false, true, true, 2},
         FeatureCase {"CO2 without field bus", "!R01080000F0#", true, false, false, 15}),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    ByCaseName());
 
 TEST_F(NavigationTest, DeviceIdZeroShowsTheAutoText)
 {
@@ -188,7 +153,7 @@ TEST_F(NavigationTest, DisplayPagePressesReadAndShowsItselfWhenDone)
 {
     nav.NavTab1_Click(2);
     EXPECT_EQ(nav.ActiveTab, 2);
-    EXPECT_EQ(written(), QStringList({":R00#"}));
+    EXPECT_EQ(sent(), QStringList({":R00#"}));
     controller.run(link, *fake);
     EXPECT_TRUE(nav.view().tabVisible[2]);
     EXPECT_TRUE(nav.view().frameVisible[PageView::FrameDisplay]);
@@ -338,7 +303,7 @@ TEST_P(CommsWrite, QueuesTheTwoRegistersAndApply)
     EXPECT_EQ(link.CmdQueue[2], QStringLiteral(":SU#"));
     EXPECT_TRUE(link.CmdQueue[3].isEmpty());
     EXPECT_EQ(link.QueueCount, 4);
-    EXPECT_EQ(written(), QStringList({QString::fromLatin1(c.write21)}));
+    EXPECT_EQ(sent(), QStringList({QString::fromLatin1(c.write21)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommsWrite,
@@ -362,13 +327,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommsWrite,
         CommsCase {"the auto text keeps the device id", "10", 2, "0 = Auto", true, ":W210A020100#", ":W2339300000#"},
         CommsCase {"device id 100.5 rounds to even 100", "10", 2, "100.5", true, ":W210A020100#", ":W2364000000#"},
         CommsCase {"without BACNET register 23 is untouched", "10", 2, "77", false, ":W210A020100#", ":W2339300000#"}),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    ByCaseName());
 
 TEST_F(NavigationTest, CommsWriteRunsToTheApplyCommand)
 {
@@ -377,7 +336,7 @@ TEST_F(NavigationTest, CommsWriteRunsToTheApplyCommand)
     CommsFields frame {QStringLiteral("0"), 0, 0, 0, QStringLiteral("0"), true};
     nav.CommandWriteComms_Click(frame);
     controller.run(link, *fake);
-    EXPECT_EQ(written(), QStringList({":W2100000000#", ":W2300000000#", ":SU#"}));
+    EXPECT_EQ(sent(), QStringList({":W2100000000#", ":W2300000000#", ":SU#"}));
     EXPECT_EQ(link.QueuePos, -1);
 }
 

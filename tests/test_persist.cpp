@@ -1,6 +1,8 @@
 #include "app/initext.h"
 #include "app/persist.h"
 #include "app/settingslocation.h"
+#include "support/casename.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,13 +31,6 @@ QByteArray ReadAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // ---- Writer rules, on text -------------------------------------------------
 
 struct WriteCase
@@ -49,34 +44,33 @@ struct WriteCase
 
 const WriteCase kWriteCases[] = {
     {"missing file gets section and key", "", "PORT", "COM3", "[default]\r\nPORT=COM3\r\n"},
-    {"replaces only that line",
-     "[default]\r\nPORT=COM1\r\nLANG_DLL=\r\n\r\n[other]\r\nPORT=X\r\n", "PORT", "COM3",
-     "[default]\r\nPORT=COM3\r\nLANG_DLL=\r\n\r\n[other]\r\nPORT=X\r\n"},
+    {"replaces only that line", "[default]\r\nPORT=COM1\r\nLANG_DLL=\r\n\r\n[other]\r\nPORT=X\r\n", "PORT", "COM3",
+        "[default]\r\nPORT=COM3\r\nLANG_DLL=\r\n\r\n[other]\r\nPORT=X\r\n"},
     {"missing key becomes first key of the section", "[default]\r\nPORT=COM3\r\n", "LANG_DLL", "",
-     "[default]\r\nLANG_DLL=\r\nPORT=COM3\r\n"},
-    {"key matched ignoring case, written with caller's case", "[default]\r\nport=com1\r\nA=1\r\n", "Port",
-     "COM3", "[default]\r\nPort=COM3\r\nA=1\r\n"},
+        "[default]\r\nLANG_DLL=\r\nPORT=COM3\r\n"},
+    {"key matched ignoring case, written with caller's case", "[default]\r\nport=com1\r\nA=1\r\n", "Port", "COM3",
+        "[default]\r\nPort=COM3\r\nA=1\r\n"},
     {"header [Default] is found", "[Default]\r\nPORT=COM1\r\n", "PORT", "COM3", "[Default]\r\nPORT=COM3\r\n"},
     {"key in another section only: section appended", "[other]\r\nPORT=X\r\n", "PORT", "COM3",
-     "[other]\r\nPORT=X\r\n\r\n[default]\r\nPORT=COM3\r\n"},
-    {"key of a later section is not the section's key", "[default]\r\nA=1\r\n[other]\r\nPORT=X\r\n", "PORT",
-     "COM3", "[default]\r\nPORT=COM3\r\nA=1\r\n[other]\r\nPORT=X\r\n"},
-    {"section in the middle", "[first]\r\nA=1\r\n\r\n[default]\r\nPORT=COM1\r\n\r\n[last]\r\nB=2\r\n", "PORT",
-     "COM3", "[first]\r\nA=1\r\n\r\n[default]\r\nPORT=COM3\r\n\r\n[last]\r\nB=2\r\n"},
+        "[other]\r\nPORT=X\r\n\r\n[default]\r\nPORT=COM3\r\n"},
+    {"key of a later section is not the section's key", "[default]\r\nA=1\r\n[other]\r\nPORT=X\r\n", "PORT", "COM3",
+        "[default]\r\nPORT=COM3\r\nA=1\r\n[other]\r\nPORT=X\r\n"},
+    {"section in the middle", "[first]\r\nA=1\r\n\r\n[default]\r\nPORT=COM1\r\n\r\n[last]\r\nB=2\r\n", "PORT", "COM3",
+        "[first]\r\nA=1\r\n\r\n[default]\r\nPORT=COM3\r\n\r\n[last]\r\nB=2\r\n"},
     {"blank line runs collapse, edges trimmed", "\r\n\r\n[default]\r\nA=1\r\n\r\n\r\n\r\nB=2\r\n\r\n\r\n", "PORT",
-     "COM3", "[default]\r\nPORT=COM3\r\nA=1\r\n\r\nB=2\r\n"},
+        "COM3", "[default]\r\nPORT=COM3\r\nA=1\r\n\r\nB=2\r\n"},
     {"spaces around = are not the key: a second line", "[default]\r\nPORT = COM1\r\n", "PORT", "COM3",
-     "[default]\r\nPORT=COM3\r\nPORT = COM1\r\n"},
+        "[default]\r\nPORT=COM3\r\nPORT = COM1\r\n"},
     {"longer key with the same start is another key", "[default]\r\nPORTX=1\r\n", "PORT", "COM3",
-     "[default]\r\nPORT=COM3\r\nPORTX=1\r\n"},
+        "[default]\r\nPORT=COM3\r\nPORTX=1\r\n"},
     {"header with trailing text is not the section", "[default]x\r\nPORT=COM1\r\n", "PORT", "COM3",
-     "[default]x\r\nPORT=COM1\r\n\r\n[default]\r\nPORT=COM3\r\n"},
+        "[default]x\r\nPORT=COM1\r\n\r\n[default]\r\nPORT=COM3\r\n"},
     {"first of two key lines replaced", "[default]\r\nPORT=A\r\nPORT=B\r\n", "PORT", "COM3",
-     "[default]\r\nPORT=COM3\r\nPORT=B\r\n"},
+        "[default]\r\nPORT=COM3\r\nPORT=B\r\n"},
     {"control characters trimmed at both ends", "\t\r\n[default]\r\nPORT=COM1\r\nA=\t\r\n", "PORT", "COM3",
-     "[default]\r\nPORT=COM3\r\nA=\r\n"},
+        "[default]\r\nPORT=COM3\r\nA=\r\n"},
     {"LF-only lines are brought to CR LF", "[default]\nPORT=COM1\nA=1\n", "PORT", "COM3",
-     "[default]\r\nPORT=COM3\r\nA=1\r\n"},
+        "[default]\r\nPORT=COM3\r\nA=1\r\n"},
     {"last line without a line break", "[default]\r\nPORT=COM1", "PORT", "COM3", "[default]\r\nPORT=COM3\r\n"},
     {"header alone without a line break", "[default]", "PORT", "COM3", "[default]\r\nPORT=COM3\r\n"},
 };
@@ -88,21 +82,12 @@ class IniWrite : public ::testing::TestWithParam<WriteCase>
 TEST_P(IniWrite, RewritesTheText)
 {
     const WriteCase &c = GetParam();
-    const QByteArray out = initext::WriteValue(QByteArray(c.before), QString::fromLatin1(c.key),
-                                               QString::fromLatin1(c.value), QStringLiteral("[default]"));
+    const QByteArray out = initext::WriteValue(
+        QByteArray(c.before), QString::fromLatin1(c.key), QString::fromLatin1(c.value), QStringLiteral("[default]"));
     EXPECT_EQ(Str(out), std::string(c.after));
 }
 
-std::string CaseName(const char *name)
-{
-    std::string out;
-    for (const char *p = name; *p; ++p)
-        out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Rules, IniWrite, ::testing::ValuesIn(kWriteCases),
-                         [](const auto &info) { return CaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, IniWrite, ::testing::ValuesIn(kWriteCases), ByCaseName());
 
 // ---- Reader rules, on text -------------------------------------------------
 
@@ -120,8 +105,8 @@ const ReadCase kReadCases[] = {
     {"header [Default] is found", "[Default]\r\nPORT=COM3\r\n", "[default]", "PORT", "COM3"},
     {"key in another section is not found", "[other]\r\nPORT=COM3\r\n", "[default]", "PORT", ""},
     {"next header closes the section", "[default]\r\nA=1\r\n[other]\r\nPORT=COM3\r\n", "[default]", "PORT", ""},
-    {"section opened again later", "[default]\r\n[other]\r\nPORT=X\r\n[default]\r\nPORT=COM3\r\n", "[default]",
-     "PORT", "COM3"},
+    {"section opened again later", "[default]\r\n[other]\r\nPORT=X\r\n[default]\r\nPORT=COM3\r\n", "[default]", "PORT",
+        "COM3"},
     {"spaces around = do not match", "[default]\r\nPORT = COM3\r\n", "[default]", "PORT", ""},
     {"key must start the line", "[default]\r\n PORT=COM3\r\n", "[default]", "PORT", ""},
     {"first match wins", "[default]\r\nPORT=A\r\nPORT=B\r\n", "[default]", "PORT", "A"},
@@ -130,11 +115,15 @@ const ReadCase kReadCases[] = {
     {"a line with [ is never a key line", "[default]\r\nPORT=[x]\r\nPORT=COM3\r\n", "[default]", "PORT", ""},
     {"header with a trailing blank is not the section", "[default] \r\nPORT=COM3\r\n", "[default]", "PORT", ""},
     {"empty value reads as empty", "[default]\r\nLANG_DLL=\r\n", "[default]", "LANG_DLL", ""},
-    {"profile section of a profile file", "[profile_0]\r\nname=A\r\n[Profile_1]\r\nNAME=Room Unit\r\n",
-     "[profile_1]", "name", "Room Unit"},
+    {"profile section of a profile file", "[profile_0]\r\nname=A\r\n[Profile_1]\r\nNAME=Room Unit\r\n", "[profile_1]",
+        "name", "Room Unit"},
     {"LF-only lines", "[default]\nPORT=COM3\n", "[default]", "PORT", "COM3"},
-    {"UTF-8 value", "[default]\r\nvendorname=Gr\xc3\xb6\xc3\x9f" "e\r\n", "[default]", "VendorName",
-     "Gr\xc3\xb6\xc3\x9f" "e"},
+    {"UTF-8 value",
+        "[default]\r\nvendorname=Gr\xc3\xb6\xc3\x9f"
+        "e\r\n",
+        "[default]", "VendorName",
+        "Gr\xc3\xb6\xc3\x9f"
+        "e"},
 };
 
 class IniRead : public ::testing::TestWithParam<ReadCase>
@@ -144,13 +133,12 @@ class IniRead : public ::testing::TestWithParam<ReadCase>
 TEST_P(IniRead, FindsTheValue)
 {
     const ReadCase &c = GetParam();
-    const QString value =
-        initext::ReadValue(QByteArray(c.text), QString::fromUtf8(c.key), QString::fromUtf8(c.section));
+    const QString value
+        = initext::ReadValue(QByteArray(c.text), QString::fromUtf8(c.key), QString::fromUtf8(c.section));
     EXPECT_EQ(Str(value), std::string(c.value));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, IniRead, ::testing::ValuesIn(kReadCases),
-                         [](const auto &info) { return CaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, IniRead, ::testing::ValuesIn(kReadCases), ByCaseName());
 
 // ---- The settings file -----------------------------------------------------
 
@@ -172,7 +160,7 @@ TEST_F(SettingsFile, ReadingAMissingFileCreatesItEmpty)
 
 TEST_F(SettingsFile, ReadingLowerCasesTheCallersKey)
 {
-    WriteAll(path(), "[default]\r\nPORT=COM7\r\n");
+    writeFile(path(), "[default]\r\nPORT=COM7\r\n");
     QString key = QStringLiteral("PORT");
     EXPECT_EQ(Str(Persist::ReadIniValueEx(key, QStringLiteral("[default]"), path())), "COM7");
     EXPECT_EQ(Str(key), "port");
@@ -197,10 +185,10 @@ TEST_F(SettingsFile, ObjectUsesTheDefaultSection)
 
 TEST_F(SettingsFile, LineBreakInAValueIsRefused)
 {
-    WriteAll(path(), "[default]\r\nPORT=COM1\r\n");
+    writeFile(path(), "[default]\r\nPORT=COM1\r\n");
     QString error;
-    EXPECT_FALSE(Persist::WriteIniValueEx(QStringLiteral("PORT"), QStringLiteral("COM3\r\n[default]"),
-                                          QStringLiteral("[default]"), path(), &error));
+    EXPECT_FALSE(Persist::WriteIniValueEx(
+        QStringLiteral("PORT"), QStringLiteral("COM3\r\n[default]"), QStringLiteral("[default]"), path(), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(Str(ReadAll(path())), "[default]\r\nPORT=COM1\r\n");
 }
@@ -208,11 +196,11 @@ TEST_F(SettingsFile, LineBreakInAValueIsRefused)
 TEST_F(SettingsFile, UnwritableLocationIsReportedAndReadsEmpty)
 {
     // A regular file where the folder should be: fails for root as well.
-    WriteAll(path(QStringLiteral("notafolder")), "x");
+    writeFile(path(QStringLiteral("notafolder")), "x");
     const QString inside = path(QStringLiteral("notafolder/kalvenor-config.ini"));
     QString error;
-    EXPECT_FALSE(Persist::WriteIniValueEx(QStringLiteral("PORT"), QStringLiteral("COM3"), QStringLiteral("[default]"),
-                                          inside, &error));
+    EXPECT_FALSE(Persist::WriteIniValueEx(
+        QStringLiteral("PORT"), QStringLiteral("COM3"), QStringLiteral("[default]"), inside, &error));
     EXPECT_TRUE(error.contains(inside)) << Str(error);
     EXPECT_EQ(Str(Persist::ReadIniValueEx(QStringLiteral("PORT"), QStringLiteral("[default]"), inside)), "");
 }
@@ -222,9 +210,9 @@ TEST_F(SettingsFile, UnwritableLocationIsReportedAndReadsEmpty)
 TEST_F(SettingsFile, FailedWriteLeavesTheOldFileIntact)
 {
     const QByteArray old = "[default]\r\nPORT=COM1\r\nLANG_DLL=RedezaZida_de\r\n";
-    WriteAll(path(), old);
+    writeFile(path(), old);
 
-    rlimit saved{};
+    rlimit saved {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
@@ -232,8 +220,8 @@ TEST_F(SettingsFile, FailedWriteLeavesTheOldFileIntact)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
 
     QString error;
-    const bool ok = Persist::WriteIniValueEx(QStringLiteral("PORT"), QString(200, QLatin1Char('x')),
-                                             QStringLiteral("[default]"), path(), &error);
+    const bool ok = Persist::WriteIniValueEx(
+        QStringLiteral("PORT"), QString(200, QLatin1Char('x')), QStringLiteral("[default]"), path(), &error);
 
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
@@ -241,7 +229,7 @@ TEST_F(SettingsFile, FailedWriteLeavesTheOldFileIntact)
     EXPECT_FALSE(ok);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(Str(ReadAll(path())), Str(old));
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kalvenor-config.ini")});
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList {QStringLiteral("kalvenor-config.ini")});
 }
 
 // ---- Where the file lives --------------------------------------------------
@@ -273,9 +261,10 @@ protected:
 
 TEST_F(SettingsLocation, BesideTheProgramWhenItsFolderIsWritable)
 {
-    EXPECT_EQ(settingslocation::IniFilePath(m_program.path()), m_program.filePath(QStringLiteral("kalvenor-config.ini")));
+    EXPECT_EQ(
+        settingslocation::IniFilePath(m_program.path()), m_program.filePath(QStringLiteral("kalvenor-config.ini")));
     EXPECT_EQ(settingslocation::IniFilePath(m_program.path(), QStringLiteral("kalvenor-config.exe")),
-              m_program.filePath(QStringLiteral("kalvenor-config.ini")));
+        m_program.filePath(QStringLiteral("kalvenor-config.ini")));
 }
 
 TEST_F(SettingsLocation, UserConfigFolderOtherwise)
@@ -284,7 +273,7 @@ TEST_F(SettingsLocation, UserConfigFolderOtherwise)
     // a read-only one: one that does not exist, and a regular file.
     const QString missing = m_program.filePath(QStringLiteral("gone"));
     const QString file = m_program.filePath(QStringLiteral("plain"));
-    WriteAll(file, "x");
+    writeFile(file, "x");
     const QString expected = m_config.filePath(QStringLiteral("kalvenor-config.ini"));
     EXPECT_EQ(settingslocation::IniFilePath(missing), expected);
     EXPECT_EQ(settingslocation::IniFilePath(file), expected);
@@ -304,8 +293,8 @@ TEST_F(SettingsLocation, MissingConfigFolderIsCreatedOnFirstUse)
     qputenv("XDG_CONFIG_HOME", m_config.filePath(QStringLiteral("new/sub")).toUtf8());
     const Persist store(settingslocation::IniFilePath(m_program.filePath(QStringLiteral("gone"))));
     ASSERT_TRUE(store.WriteIniValue(QStringLiteral("PORT"), QStringLiteral("COM3")));
-    EXPECT_EQ(Str(ReadAll(m_config.filePath(QStringLiteral("new/sub/kalvenor-config.ini")))),
-              "[default]\r\nPORT=COM3\r\n");
+    EXPECT_EQ(
+        Str(ReadAll(m_config.filePath(QStringLiteral("new/sub/kalvenor-config.ini")))), "[default]\r\nPORT=COM3\r\n");
 }
 
 } // namespace

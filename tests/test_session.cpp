@@ -1,9 +1,11 @@
 #include "app/persist.h"
 #include "app/session.h"
 #include "sim/simulatedport.h"
+#include "support/casename.h"
 #include "support/eventpump.h"
 #include "support/fakeport.h"
 #include "support/qtprint.h"
+#include "support/testfiles.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -11,31 +13,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
-namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-}
-
-std::string caseName(const char *name)
-{
-    std::string out = name;
-    for (char &ch : out)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return out;
-}
-
-} // namespace
+namespace { } // namespace
 
 // A session on a settings file in a temporary folder, with the vendor file
 // the build ships and ports the test lists. "SIMULATOR" opens the in-process
@@ -91,7 +69,7 @@ TEST_F(SessionTest, FirstStartCreatesTheSettingsFileWithPortAndAnEmptyLanguage)
 {
     ports = {{QString::fromLatin1(kSimulatorPortName), QString()}};
     start();
-    EXPECT_EQ(readFile(settingsPath()), QByteArray("[default]\r\nPORT=SIMULATOR\r\nLANG_DLL=\r\n"));
+    EXPECT_EQ(fileContents(settingsPath()), QByteArray("[default]\r\nPORT=SIMULATOR\r\nLANG_DLL=\r\n"));
     EXPECT_EQ(session->LanguageDll, QStringLiteral("RedezaZida_en"));
 }
 
@@ -120,7 +98,12 @@ TEST_F(SessionTest, FirstStartPicksAnAdapterOrTheSimulatorOverABuiltInPort)
     const PortEntry builtIn {QStringLiteral("ttyS0"), QString()};
     const PortEntry adapter {QStringLiteral("ttyUSB0"), QStringLiteral("FTDI FT232R USB UART"), true};
     const PortEntry simulator {QString::fromLatin1(kSimulatorPortName), QString(), true};
-    const struct { const char *name; QList<PortEntry> list; const char *expected; } cases[] = {
+    const struct
+    {
+        const char *name;
+        QList<PortEntry> list;
+        const char *expected;
+    } cases[] = {
         {"built-in port and simulator", {builtIn, simulator}, "SIMULATOR"},
         {"adapter, built-in port and simulator", {builtIn, adapter, simulator}, "ttyUSB0"},
         {"nothing preferred", {builtIn}, "ttyS0"},
@@ -130,7 +113,7 @@ TEST_F(SessionTest, FirstStartPicksAnAdapterOrTheSimulatorOverABuiltInPort)
         ports = c.list;
         start();
         EXPECT_EQ(session->selectedPortName(), QLatin1String(c.expected)) << c.name;
-        EXPECT_EQ(readFile(settingsPath()), QByteArray("[default]\r\nPORT=") + c.expected + "\r\nLANG_DLL=\r\n")
+        EXPECT_EQ(fileContents(settingsPath()), QByteArray("[default]\r\nPORT=") + c.expected + "\r\nLANG_DLL=\r\n")
             << c.name;
         session.reset();
     }
@@ -178,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartUpPort,
         PortCase {"a listed PORT is selected", "[default]\r\nPORT=ttyUSB1\r\n", "ttyUSB1", "ttyUSB1"},
         PortCase {"an absent PORT is replaced by the first entry", "[default]\r\nPORT=COM7\r\n", "ttyUSB0", "ttyUSB0"},
         PortCase {"the port name is compared case-sensitively", "[default]\r\nPORT=TTYUSB1\r\n", "ttyUSB0", "ttyUSB0"}),
-    [](const auto &info) { return caseName(info.param.name); });
+    ByCaseName());
 
 TEST_F(SessionTest, WithNoPortsTheLinkStaysClosed)
 {
@@ -187,7 +170,7 @@ TEST_F(SessionTest, WithNoPortsTheLinkStaysClosed)
     EXPECT_EQ(s.selectedPort(), -1);
     EXPECT_FALSE(s.link.isPortOpen());
     EXPECT_TRUE(made.empty());
-    EXPECT_EQ(readFile(settingsPath()), QByteArray("[default]\r\nPORT=\r\nLANG_DLL=\r\n"));
+    EXPECT_EQ(fileContents(settingsPath()), QByteArray("[default]\r\nPORT=\r\nLANG_DLL=\r\n"));
 }
 
 // --- the port selection handler ---------------------------------------------------
@@ -313,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServiceModeTest,
         ModeCase {"custom vendor code under CALIBRATION", "glomvirek", "", false, false, false, false, 789},
         ModeCase {"calibration and advanced codes", "morvelquaint", "tiberflauns", true, true, true, true, 941},
         ModeCase {"calibration and custom vendor codes", "morvelquaint", "glomvirek", true, false, true, false, 789}),
-    [](const auto &info) { return caseName(info.param.name); });
+    ByCaseName());
 
 TEST_F(SessionTest, WithoutTheVendorFileNothingUnlocks)
 {
@@ -385,17 +368,17 @@ TEST_F(LanguageTest, AnEmptyChoiceFollowsTheSystemLanguageAndStaysEmpty)
     EXPECT_EQ(s.LanguageDll, QStringLiteral("RedezaZida_de"));
     EXPECT_EQ(s.pageTitle(3), QStringLiteral("Ger\u00e4t"));
     EXPECT_EQ(setting(QStringLiteral("LANG_DLL")), QString());
-    EXPECT_TRUE(readFile(settingsPath()).contains("LANG_DLL=\r\n"));
+    EXPECT_TRUE(fileContents(settingsPath()).contains("LANG_DLL=\r\n"));
 }
 
 TEST_F(LanguageTest, ChoosingTheLanguageInUseWritesNothing)
 {
     writeFile(settingsPath(), "[default]\r\nPORT=ttyUSB0\r\nLANG_DLL=RedezaZida_en\r\n");
     AppSession &s = start();
-    const QByteArray before = readFile(settingsPath());
+    const QByteArray before = fileContents(settingsPath());
     QSignalSpy finished(&s, &AppSession::startUpFinished);
     s.chooseLanguage(AppSession::kEnglishDll);
-    EXPECT_EQ(readFile(settingsPath()), before);
+    EXPECT_EQ(fileContents(settingsPath()), before);
     EXPECT_EQ(finished.count(), 1);
 }
 

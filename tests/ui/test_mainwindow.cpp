@@ -1,9 +1,11 @@
 #include "app/persist.h"
 #include "app/session.h"
 #include "sim/simulatedport.h"
+#include "support/casename.h"
 #include "support/eventpump.h"
 #include "support/fakeport.h"
 #include "support/qtprint.h"
+#include "support/testfiles.h"
 #include "ui/aboutbox.h"
 #include "ui/commsframe.h"
 #include "ui/dialogs.h"
@@ -55,19 +57,6 @@ public:
     QStringList messages;
 };
 
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-}
-
 const QString kSimulator = QString::fromLatin1(kSimulatorPortName);
 const QString kMissingPort = QStringLiteral("/dev/ttyGONE");
 const QString kMissingPortMessage = QStringLiteral("Serial port /dev/ttyGONE does not exist. Check the cable.");
@@ -82,8 +71,9 @@ class MainWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        writeFile(vendorPath(), "[vendor]\r\ncalibration_code=morvelquaint\r\nadvanced_code=tiberflauns\r\n"
-                                "custom_vendor_code=glomvirek\r\n");
+        writeFile(vendorPath(),
+            "[vendor]\r\ncalibration_code=morvelquaint\r\nadvanced_code=tiberflauns\r\n"
+            "custom_vendor_code=glomvirek\r\n");
     }
 
     void TearDown() override
@@ -130,7 +120,7 @@ protected:
 
     bool identityShown() const { return line(2).startsWith(session->text(2500)) && sim && !sim->record().empty(); }
 
-    template<typename T = QWidget>
+    template <typename T = QWidget>
     T *child(const QString &name) const
     {
         T *found = window->findChild<T *>(name);
@@ -163,7 +153,10 @@ protected:
             out << QString::fromLatin1(sim->record()[i].command);
         return out;
     }
-    bool waitIdle() { return pumpUntil([this] { return session->link.isIdle(); }); }
+    bool waitIdle()
+    {
+        return pumpUntil([this] { return session->link.isIdle(); });
+    }
 
     QTemporaryDir dir;
     SimOptions simOptions;
@@ -181,12 +174,13 @@ TEST_F(MainWindowTest, FirstStartCreatesTheSettingsFileAndShowsTheSimulatedContr
     ASSERT_FALSE(QFile::exists(settingsPath()));
     open();
 
-    EXPECT_EQ(contentsOf(settingsPath()), QByteArray("[default]\r\nPORT=SIMULATOR\r\nLANG_DLL=\r\n"));
+    EXPECT_EQ(fileContents(settingsPath()), QByteArray("[default]\r\nPORT=SIMULATOR\r\nLANG_DLL=\r\n"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Touchscreen Configuration Tool - BRENMARK ZOZODUVODUVO"));
-    EXPECT_EQ(child<QComboBox>(QStringLiteral("Combo2"))->currentText(),
-              QStringLiteral("SIMULATOR - simulated controller"));
+    EXPECT_EQ(
+        child<QComboBox>(QStringLiteral("Combo2"))->currentText(), QStringLiteral("SIMULATOR - simulated controller"));
 
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Unique ID: [0-9A-F]{8}(-[0-9A-F]{8}){3}$")).match(line(0)).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^Unique ID: [0-9A-F]{8}(-[0-9A-F]{8}){3}$")).match(line(0)).hasMatch())
         << line(0).toStdString();
     EXPECT_EQ(line(1), QStringLiteral("Firmware Version: 1.23"));
     EXPECT_EQ(line(2), QStringLiteral("Product Type: KALVENOR 500"));
@@ -216,7 +210,7 @@ struct ModeCase
 {
     const char *name;
     const char *calibration; // the "CALIBRATION" setting
-    const char *advanced;    // the "ADVANCED" setting
+    const char *advanced; // the "ADVANCED" setting
     bool calibrationTab;
     bool diagnosticsTab;
     bool toolsMenu;
@@ -236,8 +230,8 @@ class ServiceModeTest : public MainWindowTest, public ::testing::WithParamInterf
 TEST_P(ServiceModeTest, ShowsTheTabsMenusAndWidthOfTheMode)
 {
     const ModeCase &c = GetParam();
-    writeSettings(QByteArray("PORT=SIMULATOR\r\nLANG_DLL=\r\nCALIBRATION=") + c.calibration + "\r\nADVANCED="
-                  + c.advanced + "\r\n");
+    writeSettings(QByteArray("PORT=SIMULATOR\r\nLANG_DLL=\r\nCALIBRATION=") + c.calibration
+        + "\r\nADVANCED=" + c.advanced + "\r\n");
     open();
 
     EXPECT_TRUE(tabShown(3));
@@ -251,26 +245,16 @@ TEST_P(ServiceModeTest, ShowsTheTabsMenusAndWidthOfTheMode)
     EXPECT_EQ(window->width(), c.width);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ServiceModeTest,
-    ::testing::Values(ModeCase{"no codes", "", "", false, false, false, false, 789},
-                      ModeCase{"calibration code", "morvelquaint", "", true, false, true, false, 789},
-                      ModeCase{"calibration code in upper case", "MORVELQUAINT", "", false, false, false, false, 789},
-                      ModeCase{"calibration code given as advanced", "", "morvelquaint", false, false, false, false,
-                               789},
-                      ModeCase{"advanced code", "", "tiberflauns", true, true, true, true, 941},
-                      ModeCase{"custom vendor code", "", "glomvirek", false, false, true, false, 789},
-                      ModeCase{"calibration and advanced codes", "morvelquaint", "tiberflauns", true, true, true, true,
-                               941},
-                      ModeCase{"calibration and custom vendor codes", "morvelquaint", "glomvirek", true, false, true,
-                               false, 789}),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Modes, ServiceModeTest,
+    ::testing::Values(ModeCase {"no codes", "", "", false, false, false, false, 789},
+        ModeCase {"calibration code", "morvelquaint", "", true, false, true, false, 789},
+        ModeCase {"calibration code in upper case", "MORVELQUAINT", "", false, false, false, false, 789},
+        ModeCase {"calibration code given as advanced", "", "morvelquaint", false, false, false, false, 789},
+        ModeCase {"advanced code", "", "tiberflauns", true, true, true, true, 941},
+        ModeCase {"custom vendor code", "", "glomvirek", false, false, true, false, 789},
+        ModeCase {"calibration and advanced codes", "morvelquaint", "tiberflauns", true, true, true, true, 941},
+        ModeCase {"calibration and custom vendor codes", "morvelquaint", "glomvirek", true, false, true, false, 789}),
+    ByCaseName());
 
 TEST_F(MainWindowTest, ToolsOfLaterVersionsSayTheyAreNotAvailable)
 {
@@ -281,9 +265,10 @@ TEST_F(MainWindowTest, ToolsOfLaterVersionsSayTheyAreNotAvailable)
     menu.profileChange->trigger();
     menu.samba->trigger();
     EXPECT_EQ(dialogs.messages,
-              QStringList({QStringLiteral("Touchscreen Configuration Tool: Firmware Update is not available in this version."),
-                           QStringLiteral("Touchscreen Configuration Tool: Profile Change is not available in this version."),
-                           QStringLiteral("Touchscreen Configuration Tool: Low Level Flash is not available in this version.")}));
+        QStringList(
+            {QStringLiteral("Touchscreen Configuration Tool: Firmware Update is not available in this version."),
+                QStringLiteral("Touchscreen Configuration Tool: Profile Change is not available in this version."),
+                QStringLiteral("Touchscreen Configuration Tool: Low Level Flash is not available in this version.")}));
 }
 
 // --- languages ----------------------------------------------------------------------
@@ -338,9 +323,9 @@ TEST_F(MainWindowTest, AboutBoxShowsTitleVersionAndCreditInTheCurrentLanguage)
         const char *disclaimer;
     } cases[] = {
         {[](const MainMenu &m) { return m.lang1; }, "Touchscreen Configuration Tool", "About",
-         "CopyrightsBossac: flashing tool of the BOSSA project, by its authors. All rights reserved."},
+            "CopyrightsBossac: flashing tool of the BOSSA project, by its authors. All rights reserved."},
         {[](const MainMenu &m) { return m.lang2; }, "Touchscreen-Konfigurationsprogramm", "Info",
-         "CopyrightsBossac: flashing tool of the BOSSA project, by its authors. Alle Rechte vorbehalten."},
+            "CopyrightsBossac: flashing tool of the BOSSA project, by its authors. Alle Rechte vorbehalten."},
     };
     open();
     for (const auto &c : cases) {
@@ -399,33 +384,25 @@ TEST_P(CommsFrameTest, WritesRegisters21And23ThenApplies)
     child<QPushButton>(QStringLiteral("CommandWriteComms"))->click();
     ASSERT_TRUE(pumpUntil([&] { return commandCount() >= before + 3 && session->link.isIdle(); }));
     EXPECT_EQ(commandsFrom(before),
-              QStringList({QString::fromLatin1(c.w21), QString::fromLatin1(c.w23), QStringLiteral(":SU#")}));
+        QStringList({QString::fromLatin1(c.w21), QString::fromLatin1(c.w23), QStringLiteral(":SU#")}));
 }
 
 constexpr uint32_t kModbusController = 0x1000D02A;
 constexpr uint32_t kBacnetController = 0x1000D02C; // BACnet instead of MODBUS
 
-INSTANTIATE_TEST_SUITE_P(
-    Comms, CommsFrameTest,
-    ::testing::Values(
-        CommsCase{"address 17", kModbusController, "17", "", ":W2111020101#", ":W23E9030000#"},
-        CommsCase{"address 246.5 rounds to even", kModbusController, "246.5", "", ":W21F6020101#", ":W23E9030000#"},
-        CommsCase{"address 247.5 rounds to 248 and is refused", kModbusController, "247.5", "", ":W210A020101#",
-                  ":W23E9030000#"},
-        CommsCase{"address 248 keeps the old one", kModbusController, "248", "", ":W210A020101#", ":W23E9030000#"},
-        CommsCase{"address -1 keeps the old one", kModbusController, "-1", "", ":W210A020101#", ":W23E9030000#"},
-        CommsCase{"address not a number", kModbusController, "x1", "", ":W210A020101#", ":W23E9030000#"},
-        CommsCase{"no BACnet keeps the device id", kModbusController, "17", "5", ":W2111020101#", ":W23E9030000#"},
-        CommsCase{"BACnet device id 4194303", kBacnetController, "17", "4194303", ":W2111020101#", ":W23FFFF3F00#"},
-        CommsCase{"BACnet device id 4194304 is refused", kBacnetController, "17", "4194304", ":W2111020101#",
-                  ":W23E9030000#"}),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Comms, CommsFrameTest,
+    ::testing::Values(CommsCase {"address 17", kModbusController, "17", "", ":W2111020101#", ":W23E9030000#"},
+        CommsCase {"address 246.5 rounds to even", kModbusController, "246.5", "", ":W21F6020101#", ":W23E9030000#"},
+        CommsCase {"address 247.5 rounds to 248 and is refused", kModbusController, "247.5", "", ":W210A020101#",
+            ":W23E9030000#"},
+        CommsCase {"address 248 keeps the old one", kModbusController, "248", "", ":W210A020101#", ":W23E9030000#"},
+        CommsCase {"address -1 keeps the old one", kModbusController, "-1", "", ":W210A020101#", ":W23E9030000#"},
+        CommsCase {"address not a number", kModbusController, "x1", "", ":W210A020101#", ":W23E9030000#"},
+        CommsCase {"no BACnet keeps the device id", kModbusController, "17", "5", ":W2111020101#", ":W23E9030000#"},
+        CommsCase {"BACnet device id 4194303", kBacnetController, "17", "4194303", ":W2111020101#", ":W23FFFF3F00#"},
+        CommsCase {"BACnet device id 4194304 is refused", kBacnetController, "17", "4194304", ":W2111020101#",
+            ":W23E9030000#"}),
+    ByCaseName());
 
 TEST_F(MainWindowTest, BacnetControllerShowsItsDeviceIdAndServicePin)
 {
@@ -482,8 +459,8 @@ TEST_F(MainWindowTest, SelectingAPageDuringALongReadAbandonsIt)
     ASSERT_GE(identityStart, 0);
     EXPECT_LE(identityStart, 1);
     EXPECT_EQ(after.mid(identityStart),
-              QStringList({":R00#", ":R01#", ":U00#", ":U01#", ":U02#", ":U03#", ":U04#", ":R02#", ":R21#", ":R23#",
-                           ":R01#", ":R0D#", ":R0E#", ":R0F#", ":R03#"}));
+        QStringList({":R00#", ":R01#", ":U00#", ":U01#", ":U02#", ":U03#", ":U04#", ":R02#", ":R21#", ":R23#", ":R01#",
+            ":R0D#", ":R0E#", ":R0F#", ":R03#"}));
     EXPECT_EQ(session->nav.ActiveTab, 3);
     EXPECT_TRUE(child(QStringLiteral("DevicePage"))->isVisible());
     EXPECT_FALSE(child(QStringLiteral("FrameDiag"))->isVisible());
@@ -571,13 +548,14 @@ TEST_F(MainWindowTest, LogBoxesWriteTheirFiles)
 
         size_t before = commandCount();
         child<QPushButton>(QStringLiteral("CommandDefauts"))->click();
-        ASSERT_TRUE(pumpUntil([&] { return commandCount() > before && session->link.log.text().endsWith("!SD#\r\n"); }));
+        ASSERT_TRUE(
+            pumpUntil([&] { return commandCount() > before && session->link.log.text().endsWith("!SD#\r\n"); }));
         box->click();
         before = commandCount();
         child<QPushButton>(QStringLiteral("CommandDefauts"))->click();
         ASSERT_TRUE(pumpUntil([&] { return commandCount() > before; }));
         pumpFor(std::chrono::milliseconds(100));
-        EXPECT_EQ(contentsOf(path), c.contents) << c.box << ": nothing after the untick";
+        EXPECT_EQ(fileContents(path), c.contents) << c.box << ": nothing after the untick";
     }
 }
 
@@ -589,7 +567,8 @@ TEST_F(MainWindowTest, LogFileThatCannotBeCreatedIsReportedAndTheBoxUnticked)
     box->click();
     EXPECT_FALSE(box->isChecked());
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages.first().contains(QStringLiteral("no such folder"))) << dialogs.messages.first().toStdString();
+    EXPECT_TRUE(dialogs.messages.first().contains(QStringLiteral("no such folder")))
+        << dialogs.messages.first().toStdString();
 }
 
 TEST_F(MainWindowTest, ExportStringTableWritesTheBuiltInTableIntoTheWorkingFolder)
@@ -600,7 +579,7 @@ TEST_F(MainWindowTest, ExportStringTableWritesTheBuiltInTableIntoTheWorkingFolde
     child<QPushButton>(QStringLiteral("Command3"))->click();
     QDir::setCurrent(previous);
 
-    const QByteArray table = contentsOf(dir.filePath(QStringLiteral("StringTable.txt")));
+    const QByteArray table = fileContents(dir.filePath(QStringLiteral("StringTable.txt")));
     EXPECT_TRUE(table.startsWith("101\tTouchscreen Configuration Tool\r\n102\tFile\r\n"));
     EXPECT_EQ(table.count("\r\n"), 197);
     EXPECT_TRUE(dialogs.messages.isEmpty());
@@ -611,8 +590,9 @@ TEST_F(MainWindowTest, FileMenuAndLogoButtonAskForTheirFiles)
     open();
     window->menu().load->trigger();
     child<QPushButton>(QStringLiteral("CommandLoadLogo"))->click();
-    EXPECT_EQ(dialogs.filters, QStringList({QStringLiteral("Config files{*.cfg)|*.cfg"),
-                                            QStringLiteral("Logo definition files{*.lgo)|*.lgo")}));
+    EXPECT_EQ(dialogs.filters,
+        QStringList(
+            {QStringLiteral("Config files{*.cfg)|*.cfg"), QStringLiteral("Logo definition files{*.lgo)|*.lgo")}));
 }
 
 // --- closing ----------------------------------------------------------------------
