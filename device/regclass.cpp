@@ -7,20 +7,7 @@ namespace {
 // registers on top of those.
 bool isReadOnly(uint8_t deviceType, int index)
 {
-    if (index <= 33 || index == 35)
-        return true;
-    switch (deviceType) {
-    case 0:
-        return index == 57;
-    case 1:
-        return index == 37;
-    case 2:
-        return index == 52;
-    case 3:
-        return index == 60 || index == 61;
-    default:
-        return false;
-    }
+    return index <= 33 || index == 35 || isTypeIdentityRegister(deviceType, index);
 }
 
 } // namespace
@@ -35,4 +22,20 @@ QString GetRegClass(uint8_t deviceType, int index)
 bool isConfigRegister(uint8_t deviceType, int index)
 {
     return GetRegClass(deviceType, index) == QLatin1String("N");
+}
+
+bool isTypeIdentityRegister(uint8_t deviceType, int index)
+{
+    switch (deviceType) {
+    case 0:
+        return index == 57;
+    case 1:
+        return index == 37;
+    case 2:
+        return index == 52;
+    case 3:
+        return index == 60 || index == 61;
+    default:
+        return false;
+    }
 }

@@ -14,3 +14,8 @@ QString GetRegClass(uint8_t deviceType, int index);
 
 // Shorthand for GetRegClass(...) == "N".
 bool isConfigRegister(uint8_t deviceType, int index);
+
+// The identity register(s) each known device type adds to the common ones:
+// 57 decimal for type 0, 37 for 1, 52 for 2, 60 and 61 for 3. The tool never
+// writes them back, and the controller keeps them on a write.
+bool isTypeIdentityRegister(uint8_t deviceType, int index);

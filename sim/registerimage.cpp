@@ -1,5 +1,8 @@
 #include "sim/registerimage.h"
 
+#include "device/regclass.h"
+#include "device/registermap.h"
+
 #include <bit>
 
 namespace {
@@ -32,8 +35,8 @@ RegisterSet defaultRegisters(const SimOptions &options)
     r[0x02] = static_cast<int32_t>(options.dateCode);
     r[0x03] = static_cast<int32_t>(options.serialNumber);
     r[0x04] = 1; // vendor id
-    packText(r, 0x05, 32, options.vendorName);
-    packText(r, 0x0D, 12, options.productName);
+    regmap::packText(r, regmap::kVendorNameFirst, regmap::kVendorNameBytes, options.vendorName);
+    regmap::packText(r, regmap::kProductNameFirst, regmap::kProductNameBytes, options.productName);
 
     // Analogue output calibration as the controller's own ":SC#" run leaves
     // it: intercept (volts) and gain for AO1..AO4.
@@ -78,31 +81,8 @@ DiagnosticSet defaultDiagnostics()
 
 bool isFactoryRegister(uint8_t deviceType, int index)
 {
-    if (index == 0x00 || index == 0x02 || index == 0x03)
-        return true;
-    switch (deviceType) {
-    case 0:
-        return index == 57;
-    case 1:
-        return index == 37;
-    case 2:
-        return index == 52;
-    case 3:
-        return index == 60 || index == 61;
-    default:
-        return false;
-    }
-}
-
-void packText(RegisterSet &registers, int first, int byteCount, const QString &text)
-{
-    const QByteArray bytes = text.toLatin1().left(byteCount - 1);
-    for (int k = 0; k < byteCount; ++k) {
-        const uint8_t c = k < bytes.size() ? uint8_t(bytes[k]) : 0;
-        int32_t &reg = registers[first + k / 4];
-        const int shift = 8 * (k % 4);
-        reg = static_cast<int32_t>((uint32_t(reg) & ~(0xFFu << shift)) | uint32_t(c) << shift);
-    }
+    return index == regmap::kDeviceType || index == regmap::kDateCode || index == regmap::kSerialNumber
+        || isTypeIdentityRegister(deviceType, index);
 }
 
 std::array<uint32_t, 4> uniqueIdWords(const SimOptions &options)

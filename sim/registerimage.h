@@ -2,7 +2,6 @@
 
 #include "sim/simoptions.h"
 
-#include <QString>
 #include <array>
 #include <cstdint>
 
@@ -26,11 +25,6 @@ DiagnosticSet defaultDiagnostics();
 // adds (57, 37, 52 or 60 and 61 decimal). A write to them is answered with
 // the value they keep.
 bool isFactoryRegister(uint8_t deviceType, int index);
-
-// Stores text as the controller packs it: character k in byte (k mod 4) of
-// register first + k/4, single-byte characters, the field's last byte always
-// 0. Longer text is cut to byteCount - 1 characters.
-void packText(RegisterSet &registers, int first, int byteCount, const QString &text);
 
 // The four words of the unique id, made up from the serial number and chip so
 // that two simulated controllers with different serials differ.
