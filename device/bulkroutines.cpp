@@ -1,5 +1,6 @@
 #include "device/bulkroutines.h"
 
+#include "app/textlines.h"
 #include "device/regclass.h"
 #include "link/commands.h"
 #include "link/devicelink.h"
@@ -46,48 +47,51 @@ LogoFile refused(int line, const QString &why)
     return result;
 }
 
+// One command for each index from first up to, not including, end.
+template <typename MakeCommand>
+QStringList commandRange(int first, int end, MakeCommand command)
+{
+    QStringList queue;
+    for (int i = first; i < end; ++i)
+        queue << command(i);
+    return queue;
+}
+
+// Every register of set R or N, then the status word.
+void readRegisterSet(DeviceLink &link, QString (*readCommand)(int))
+{
+    QStringList queue = commandRange(0, kRegisterCount, readCommand);
+    queue << kStatusRequest;
+    link.loadQueue(queue, kRegisterCount + 2);
+}
+
 } // namespace
 
 void ReadLogo(DeviceLink &link)
 {
-    QStringList queue;
-    for (int i = 0; i < kLogoRegisterCount; ++i)
-        queue << commands::MakeReadL(i);
-    link.loadQueue(queue, kLogoRegisterCount + 1);
+    link.loadQueue(commandRange(0, kLogoRegisterCount, commands::MakeReadL), kLogoRegisterCount + 1);
 }
 
 void WriteLogo(DeviceLink &link)
 {
-    QStringList queue;
-    for (int i = 0; i < kLogoRegisterCount; ++i)
-        queue << commands::MakeWriteL(link.tables, i);
-    link.loadQueue(queue, kLogoRegisterCount + 1);
+    const auto write = [&link](int i) { return commands::MakeWriteL(link.tables, i); };
+    link.loadQueue(commandRange(0, kLogoRegisterCount, write), kLogoRegisterCount + 1);
 }
 
 void ReadAllRam(DeviceLink &link)
 {
-    QStringList queue;
-    for (int i = 0; i < kRegisterCount; ++i)
-        queue << commands::MakeReadR(i);
-    queue << kStatusRequest;
-    link.loadQueue(queue, kRegisterCount + 2);
+    readRegisterSet(link, commands::MakeReadR);
 }
 
 void ReadAllFlash(DeviceLink &link)
 {
-    QStringList queue;
-    for (int i = 0; i < kRegisterCount; ++i)
-        queue << commands::MakeReadN(i);
-    queue << kStatusRequest;
-    link.loadQueue(queue, kRegisterCount + 2);
+    readRegisterSet(link, commands::MakeReadN);
 }
 
 void WriteAllCnf(DeviceLink &link)
 {
-    QStringList queue;
-    for (int i = 1; i < kRegisterCount; ++i)
-        queue << commands::MakeWriteR(link.tables, i);
-    link.loadQueue(queue, kRegisterCount, 1);
+    const auto write = [&link](int i) { return commands::MakeWriteR(link.tables, i); };
+    link.loadQueue(commandRange(1, kRegisterCount, write), kRegisterCount, 1);
 }
 
 void WriteConfiguration(DeviceLink &link)
@@ -120,18 +124,9 @@ LogoFile parseLogoFile(QByteArrayView contents)
     if (contents.isEmpty())
         return refused(0, text("The logo file is empty."));
 
-    QList<QByteArrayView> lines;
-    qsizetype start = 0;
-    while (start < contents.size() && lines.size() < LogoFile::kMaxLogoLines) {
-        qsizetype end = contents.indexOf('\n', start);
-        if (end < 0)
-            end = contents.size();
-        QByteArrayView line = contents.sliced(start, end - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        lines << line;
-        start = end + 1;
-    }
+    QList<QByteArrayView> lines = splitLines(contents);
+    if (lines.size() > LogoFile::kMaxLogoLines)
+        lines.resize(LogoFile::kMaxLogoLines);
 
     LogoFile result;
     for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "files/configfile.h"
 
 #include "app/atomicfile.h"
+#include "app/textlines.h"
 #include "device/regclass.h"
 #include "link/codec.h"
 #include "link/registers.h"
@@ -19,23 +20,6 @@ constexpr int kRegisterCount = 256;
 QString text(const char *source)
 {
     return QCoreApplication::translate("ConfigFile", source);
-}
-
-QList<QByteArrayView> splitLines(QByteArrayView contents)
-{
-    QList<QByteArrayView> lines;
-    qsizetype start = 0;
-    while (start < contents.size()) {
-        qsizetype end = contents.indexOf('\n', start);
-        if (end < 0)
-            end = contents.size();
-        QByteArrayView line = contents.sliced(start, end - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        lines << line;
-        start = end + 1;
-    }
-    return lines;
 }
 
 // Fields are separated by single spaces; two spaces make an empty field.

@@ -1,5 +1,7 @@
+#include "app/textlines.h"
 #include "files/configfile.h"
 #include "link/registers.h"
+#include "support/qtprint.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -70,6 +72,31 @@ TEST(WriteConfigFile, DocumentedLines)
     t.RTable[0] = 0x07000000;
     t.RTable[40] = 0;
     EXPECT_TRUE(writeConfigFile(t, false).contains("\r\n 40 00000000\r\n"));
+}
+
+// The line splitter the configuration and logo files share.
+TEST(SplitLines, EndsLinesAtLfWithOrWithoutCr)
+{
+    const struct
+    {
+        const char *name;
+        const char *text;
+        QList<QByteArray> lines;
+    } cases[] = {
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+        {"LF alone", "a\nb\n", {"a", "b"}},
+        {"last line without an end", "a\r\nb", {"a", "b"}},
+        {"empty line in the middle kept", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+        {"CR inside a line kept", "a\rb\r\n", {"a\rb"}},
+        {"lone end gives one empty line", "\n", {""}},
+        {"empty text", "", {}},
+    };
+    for (const auto &c : cases) {
+        QList<QByteArray> lines;
+        for (QByteArrayView line : splitLines(c.text))
+            lines << line.toByteArray();
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
 }
 
 // --- reading -------------------------------------------------------------------
