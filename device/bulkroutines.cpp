@@ -15,8 +15,6 @@ constexpr int kLogoRegisterCount = 128; // L 00..7F
 constexpr int kFirstConfigIndex = 2; // registers 00 and 01 are the identity
 
 const QString kStatusRequest = QStringLiteral(":U05#");
-const QString kStoreAndApply = QStringLiteral(":SU#");
-const QString kProfileToFlash = QStringLiteral(":SP#");
 
 QString text(const char *source)
 {
@@ -103,13 +101,13 @@ void WriteConfiguration(DeviceLink &link)
             queue << commands::MakeWriteR(link.tables, i);
     }
     const int writes = int(queue.size());
-    queue << kStoreAndApply;
+    queue << commands::kStoreAndApply;
     link.loadQueue(queue, writes + 2);
 }
 
 void ProfileToFlash(DeviceLink &link)
 {
-    link.loadQueue({kProfileToFlash}, 1);
+    link.loadQueue({commands::kProfileToFlash}, 1);
 }
 
 void MainWrite(DeviceLink &link)

@@ -138,7 +138,7 @@ void Navigation::CommandWriteComms_Click(const CommsFields &frame)
     ReadCommsSettings(frame);
     m_link.tables.copyRecordToTable();
     m_link.loadQueue({commands::MakeWriteR(m_link.tables, regmap::kFieldBus),
-                         commands::MakeWriteR(m_link.tables, regmap::kFieldBusDeviceId), QStringLiteral(":SU#")},
+                         commands::MakeWriteR(m_link.tables, regmap::kFieldBusDeviceId), commands::kStoreAndApply},
         kCommsWriteQueueCount);
 }
 
@@ -153,6 +153,21 @@ void Navigation::mainWrite(const CommsFields &frame)
     m_link.SetProgress(0, Progress::Normal);
     ReadCommsSettings(frame);
     MainWrite(m_link);
+}
+
+void Navigation::CommandDefauts_Click()
+{
+    m_link.SendMsg(commands::kRestoreDefaults);
+}
+
+void Navigation::CommandReset_Click()
+{
+    m_link.SendMsg(commands::kRestart);
+}
+
+void Navigation::CmdServicePin1_Click()
+{
+    m_link.SendMsg(commands::kServicePin);
 }
 
 void Navigation::setTabVisible(int k, bool visible)

@@ -70,6 +70,12 @@ public:
     void mainRead();
     void mainWrite(const CommsFields &frame);
 
+    // The main "Defaults" and "Reset" buttons and the comms frame's "Service
+    // Pin": one command each, sent at once outside any sequence.
+    void CommandDefauts_Click();
+    void CommandReset_Click();
+    void CmdServicePin1_Click();
+
     const PageView &view() const { return m_view; }
     void setTabVisible(int k, bool visible);
     void setCommsFrameVisible(bool visible);

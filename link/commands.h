@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1String>
 #include <QString>
 
 struct RegisterTables;
@@ -13,5 +14,13 @@ QString MakeReadN(int index);
 QString MakeReadL(int index);
 QString MakeWriteR(const RegisterTables &tables, int index);
 QString MakeWriteL(const RegisterTables &tables, int index);
+
+// Service commands: "S" and one letter. The controller answers "!S" and the
+// letter, except for the restart, after which it is silent for a while.
+inline constexpr QLatin1String kStoreAndApply(":SU#"); // take and apply the registers written
+inline constexpr QLatin1String kProfileToFlash(":SP#"); // copy the running configuration to flash
+inline constexpr QLatin1String kRestoreDefaults(":SD#"); // factory defaults
+inline constexpr QLatin1String kRestart(":SR#");
+inline constexpr QLatin1String kServicePin(":SB#"); // announce itself on the field bus
 
 } // namespace commands

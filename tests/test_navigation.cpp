@@ -340,6 +340,27 @@ TEST_F(NavigationTest, CommsWriteRunsToTheApplyCommand)
     EXPECT_EQ(link.QueuePos, -1);
 }
 
+// The general buttons send one command each, without loading the queue.
+TEST_F(NavigationTest, ServiceButtonsSendTheirOneCommand)
+{
+    const struct
+    {
+        const char *name;
+        void (Navigation::*click)();
+        const char *command;
+    } cases[] = {
+        {"Defaults", &Navigation::CommandDefauts_Click, ":SD#"},
+        {"Reset", &Navigation::CommandReset_Click, ":SR#"},
+        {"Service Pin", &Navigation::CmdServicePin1_Click, ":SB#"},
+    };
+    for (const auto &c : cases) {
+        fake->written.clear();
+        (nav.*c.click)();
+        EXPECT_EQ(sent(), QStringList {QString::fromLatin1(c.command)}) << c.name;
+        EXPECT_FALSE(link.isRunning()) << c.name;
+    }
+}
+
 TEST_F(NavigationTest, AnUnknownListItemSurvivesShowAndWrite)
 {
     // Baud item 7 is not in the list: nothing is selected, and writing the

@@ -26,13 +26,6 @@
 
 namespace {
 
-// Service commands the general buttons send on their own, outside any
-// sequence: restore the factory defaults, restart the controller, and
-// announce the controller on its field bus.
-const QString kDefaultsCommand = QStringLiteral(":SD#");
-const QString kResetCommand = QStringLiteral(":SR#");
-const QString kServicePinCommand = QStringLiteral(":SB#");
-
 // Ports come and go while the tool runs (USB adapters).
 constexpr auto kPortWatchInterval = std::chrono::seconds(2);
 
@@ -120,19 +113,19 @@ void Form1::connectSession()
     connect(&nav, &Navigation::viewChanged, this, &Form1::showView);
     connect(&nav, &Navigation::identityChanged, this, [this] { m_pages->setIdentity(m_session.nav.identityLines()); });
     connect(&nav, &Navigation::commsFilled, this,
-            [this] { m_pages->commsFrame()->setFields(m_session.nav.commsFields()); });
+        [this] { m_pages->commsFrame()->setFields(m_session.nav.commsFields()); });
     connect(&link, &DeviceLink::progressChanged, this, [this] { m_progress->showProgress(m_session.link.progress); });
 
     connect(m_tabs, &NavTabStrip::pageClicked, &nav, &Navigation::NavTab1_Click);
     connect(m_ports, &PortCombo::portChosen, &m_session, &AppSession::selectPort);
     connect(m_read, &QPushButton::clicked, &nav, &Navigation::mainRead);
     connect(m_write, &QPushButton::clicked, this, [this] { m_session.nav.mainWrite(m_pages->commsFrame()->fields()); });
-    connect(m_defaults, &QPushButton::clicked, this, [this] { m_session.link.SendMsg(kDefaultsCommand); });
-    connect(m_reset, &QPushButton::clicked, this, [this] { m_session.link.SendMsg(kResetCommand); });
+    connect(m_defaults, &QPushButton::clicked, &nav, &Navigation::CommandDefauts_Click);
+    connect(m_reset, &QPushButton::clicked, &nav, &Navigation::CommandReset_Click);
     CommsFrame *comms = m_pages->commsFrame();
     connect(comms, &CommsFrame::writeClicked, this,
-            [this] { m_session.nav.CommandWriteComms_Click(m_pages->commsFrame()->fields()); });
-    connect(comms, &CommsFrame::servicePinClicked, this, [this] { m_session.link.SendMsg(kServicePinCommand); });
+        [this] { m_session.nav.CommandWriteComms_Click(m_pages->commsFrame()->fields()); });
+    connect(comms, &CommsFrame::servicePinClicked, &nav, &Navigation::CmdServicePin1_Click);
 }
 
 void Form1::connectMenu()
@@ -242,13 +235,13 @@ void Form1::exportStringTable()
     const QString path = QDir::current().absoluteFilePath(kStringTableFile);
     if (!ExportStringTable(path))
         m_dialogs.message(this, QMessageBox::Warning, title(),
-                          tr("The string table could not be written to %1.").arg(QDir::toNativeSeparators(path)));
+            tr("The string table could not be written to %1.").arg(QDir::toNativeSeparators(path)));
 }
 
 void Form1::notAvailable(const QString &feature)
 {
     m_dialogs.message(this, QMessageBox::Information, title(),
-                      tr("%1 is not available in this version.").arg(QString(feature).remove(QChar('&'))));
+        tr("%1 is not available in this version.").arg(QString(feature).remove(QChar('&'))));
 }
 
 QString Form1::title() const
