@@ -1,5 +1,7 @@
 #include "ui/commsframe.h"
 
+#include "device/registermap.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -8,11 +10,14 @@
 
 namespace {
 
-QComboBox *makeList(const QString &name, const QStringList &items, QWidget *parent)
+// The items are the register byte's values in order, so the core's caption
+// lists are used as they are.
+template <std::size_t N>
+QComboBox *makeList(const QString &name, const std::array<QString, N> &items, QWidget *parent)
 {
     auto *box = new QComboBox(parent);
     box->setObjectName(name);
-    box->addItems(items);
+    box->addItems(QStringList(items.begin(), items.end()));
     box->setCurrentIndex(-1);
     return box;
 }
@@ -30,14 +35,9 @@ CommsFrame::CommsFrame(QWidget *parent)
     : QGroupBox(parent)
     , m_addressLabel(new QLabel(QStringLiteral("Address"), this))
     , m_address(new QLineEdit(this))
-    , m_baud(makeList(QStringLiteral("Combobaud"),
-                      {QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"),
-                       QStringLiteral("76800")},
-                      this))
-    , m_parity(makeList(QStringLiteral("ComboParity"),
-                        {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even")}, this))
-    , m_stopBits(makeList(QStringLiteral("ComboStopbits"), {QStringLiteral("1 Stop Bit"), QStringLiteral("2 Stop Bits")},
-                          this))
+    , m_baud(makeList(QStringLiteral("Combobaud"), regmap::baudCaptions(), this))
+    , m_parity(makeList(QStringLiteral("ComboParity"), regmap::parityCaptions(), this))
+    , m_stopBits(makeList(QStringLiteral("ComboStopbits"), regmap::stopBitsCaptions(), this))
     , m_deviceId(new QLineEdit(this))
     , m_deviceIdLabel(new QLabel(QStringLiteral("DeviceId"), this))
     , m_servicePin(new QPushButton(QStringLiteral("Service Pin"), this))
