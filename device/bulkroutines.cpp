@@ -14,7 +14,7 @@ constexpr int kRegisterCount = 256;
 constexpr int kLogoRegisterCount = 128; // L 00..7F
 constexpr int kFirstConfigIndex = 2; // registers 00 and 01 are the identity
 
-const QString kStatusRequest = QStringLiteral(":U05#");
+const QString kChipIdRead = QStringLiteral(":U05#"); // processor chip word, read with every full set
 
 QString text(const char *source)
 {
@@ -59,7 +59,7 @@ QStringList commandRange(int first, int end, MakeCommand command)
 void readRegisterSet(DeviceLink &link, QString (*readCommand)(int))
 {
     QStringList queue = commandRange(0, kRegisterCount, readCommand);
-    queue << kStatusRequest;
+    queue << kChipIdRead;
     link.loadQueue(queue, kRegisterCount + 2);
 }
 
