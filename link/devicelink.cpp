@@ -79,8 +79,16 @@ void DeviceLink::loadQueue(const QStringList &commands, int count, int startPos)
     for (int i = 0; i < n; ++i)
         CmdQueue[startPos + i] = commands[i];
     CmdQueue[startPos + n].clear();
-    QueuePos = int16_t(startPos);
     QueueCount = int16_t(count);
+    if (n == 0) {
+        // Nothing to send: the sequence is over at once. Sending the empty
+        // end mark would time out and then go on with whatever an earlier
+        // sequence left behind it in the queue.
+        QueuePos = kIdle;
+        SetProgress(1, Progress::Normal);
+        return;
+    }
+    QueuePos = int16_t(startPos);
     SetProgress(0, Progress::Normal);
     SendMsg(CmdQueue[QueuePos]);
 }

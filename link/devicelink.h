@@ -57,7 +57,8 @@ public:
     void SendMsg(const QString &command);
     // The one way to start a sequence: commands from entry startPos on, the
     // end mark after them, QueuePos = startPos, progress reset, first sent.
-    // count only scales the progress bar.
+    // count only scales the progress bar. An empty list sends nothing and
+    // leaves the link idle.
     void loadQueue(const QStringList &commands, int count, int startPos = 0);
     // A page change drops the running sequence; its remaining commands are
     // never sent, a late reply is still decoded.

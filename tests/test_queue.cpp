@@ -150,6 +150,21 @@ TEST_F(QueueTest, QueueStartingAtEntryOne)
     EXPECT_EQ(link.QueuePos, -1);
 }
 
+TEST_F(QueueTest, AnEmptySequenceSendsNothingAndEnds)
+{
+    // Entries of an earlier, longer sequence are still in the queue.
+    link.loadQueue({QStringLiteral(":R01#"), QStringLiteral(":R02#"), QStringLiteral(":SD#")}, 3);
+    fake->receive("!R0101000000#");
+    link.abandonSequence();
+    fake->written.clear();
+
+    link.loadQueue({}, 0);
+    ticks(50);
+    EXPECT_TRUE(sent().isEmpty()) << sent().join(' ').toStdString();
+    EXPECT_FALSE(link.isRunning());
+    EXPECT_EQ(link.progress.label(), QLatin1String("100%"));
+}
+
 TEST_F(QueueTest, ReplyWithNoQueueRunning)
 {
     link.SendMsg(QStringLiteral(":SB#"));
