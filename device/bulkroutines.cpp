@@ -1,6 +1,7 @@
 #include "device/bulkroutines.h"
 
 #include "app/textlines.h"
+#include "device/knownregisters.h"
 #include "device/regclass.h"
 #include "link/commands.h"
 #include "link/devicelink.h"
@@ -63,6 +64,22 @@ void readRegisterSet(DeviceLink &link, QString (*readCommand)(int))
     link.loadQueue(queue, kRegisterCount + 2);
 }
 
+// The configuration registers from 02 up for which include(index) holds,
+// then ":SU#".
+template <typename Include>
+void writeConfigurationOf(DeviceLink &link, Include include)
+{
+    const uint8_t type = link.tables.deviceType();
+    QStringList queue;
+    for (int i = kFirstConfigIndex; i < kRegisterCount; ++i) {
+        if (isConfigRegister(type, i) && include(i))
+            queue << commands::MakeWriteR(link.tables, i);
+    }
+    const int writes = int(queue.size());
+    queue << commands::kStoreAndApply;
+    link.loadQueue(queue, writes + 2);
+}
+
 } // namespace
 
 void ReadLogo(DeviceLink &link)
@@ -94,15 +111,7 @@ void WriteAllCnf(DeviceLink &link)
 
 void WriteConfiguration(DeviceLink &link)
 {
-    const uint8_t type = link.tables.deviceType();
-    QStringList queue;
-    for (int i = kFirstConfigIndex; i < kRegisterCount; ++i) {
-        if (isConfigRegister(type, i))
-            queue << commands::MakeWriteR(link.tables, i);
-    }
-    const int writes = int(queue.size());
-    queue << commands::kStoreAndApply;
-    link.loadQueue(queue, writes + 2);
+    writeConfigurationOf(link, [](int) { return true; });
 }
 
 void ProfileToFlash(DeviceLink &link)
@@ -110,11 +119,16 @@ void ProfileToFlash(DeviceLink &link)
     link.loadQueue({commands::kProfileToFlash}, 1);
 }
 
-void MainWrite(DeviceLink &link)
+void MainWrite(DeviceLink &link, const KnownRegisters &known)
 {
     link.SetProgress(0, Progress::Normal);
+    std::array<bool, kRegisterCount> include = known.known();
+    for (int i = 0; i < RegisterTables::kRecordSize; ++i) {
+        if (link.tables.RRecord[i] != link.tables.RTable[i])
+            include[i] = true;
+    }
     link.tables.copyRecordToTable();
-    WriteConfiguration(link);
+    writeConfigurationOf(link, [&include](int i) { return include[i]; });
 }
 
 LogoFile parseLogoFile(QByteArrayView contents)

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class DeviceLink;
+class KnownRegisters;
 
 // Whole-register-set sequences. Each loads the link's command queue and sends
 // the first command; the link's cycle sends the rest, one after each reply or
@@ -31,8 +32,10 @@ void WriteConfiguration(DeviceLink &link);
 void ProfileToFlash(DeviceLink &link);
 // The main "Write" button. The caller has put the comms frame into RRecord
 // (ReadCommsSettings); the typed record is copied back over RTable 0..56 and
-// the configuration is written.
-void MainWrite(DeviceLink &link);
+// the configuration is written, as WriteConfiguration does, but only for the
+// registers the controller has reported or that were edited through RRecord:
+// a register never read holds 0, not the controller's setting.
+void MainWrite(DeviceLink &link, const KnownRegisters &known);
 
 // A logo definition file (*.lgo): one logo write per line, ":L" + index
 // 00..7F + eight upper-case hex digits + "#". Only the first kMaxLogoLines

@@ -26,6 +26,7 @@ Navigation::Navigation(DeviceLink &link, identity::TextSource texts, QObject *pa
     : QObject(parent)
     , m_link(link)
     , m_texts(std::move(texts))
+    , m_known(link)
 {
     m_view.tabVisible[kDevicePage] = true;
 }
@@ -152,7 +153,7 @@ void Navigation::mainWrite(const CommsFields &frame)
 {
     m_link.SetProgress(0, Progress::Normal);
     ReadCommsSettings(frame);
-    MainWrite(m_link);
+    MainWrite(m_link, m_known);
 }
 
 void Navigation::CommandDefauts_Click()

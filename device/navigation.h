@@ -2,6 +2,7 @@
 
 #include "device/comms.h"
 #include "device/identity.h"
+#include "device/knownregisters.h"
 
 #include <QObject>
 #include <array>
@@ -81,6 +82,7 @@ public:
     void setCommsFrameVisible(bool visible);
     const CommsFields &commsFields() const { return m_comms; }
     const identity::IdentityLines &identityLines() const { return m_identity; }
+    const KnownRegisters &knownRegisters() const { return m_known; }
 
     int16_t ActiveTab = 0; // 0 until a page is chosen, then 1..5
     int16_t appid = -1; // application id of the identified controller
@@ -102,6 +104,7 @@ private:
     DeviceLink &m_link;
     identity::TextSource m_texts;
     PageHooks m_hooks;
+    KnownRegisters m_known;
     PageView m_view;
     CommsFields m_comms;
     identity::IdentityLines m_identity;

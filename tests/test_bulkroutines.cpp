@@ -1,7 +1,9 @@
 #include "device/bulkroutines.h"
+#include "device/knownregisters.h"
 #include "device/regclass.h"
 #include "link/devicelink.h"
 #include "support/linkfixture.h"
+#include "support/qtprint.h"
 #include "support/testfiles.h"
 
 #include <QTemporaryDir>
@@ -200,13 +202,48 @@ TEST_F(BulkTest, TypeZeroWritesHex22And24To38And3AToFF)
 
 TEST_F(BulkTest, MainWriteSendsTheTypedRecordEdits)
 {
+    const KnownRegisters known(link);
     link.tables.RTable[0] = 0x00000000;
     link.tables.RRecord[40] = 0x11223344; // an edit made through a typed field
     link.tables.RTable[40] = 0;
-    MainWrite(link);
+    MainWrite(link, known);
     const QStringList sent = runToEnd();
     EXPECT_TRUE(sent.contains(QStringLiteral(":W2844332211#")));
     EXPECT_EQ(link.tables.RTable[40], 0x11223344);
+}
+
+TEST_F(BulkTest, MainWriteSendsOnlyWhatTheControllerReported)
+{
+    for (int i = 0; i < 256; ++i)
+        controller.r[i] = 0x00010000 + i;
+    const KnownRegisters known(link);
+    // The commands of the sequence started last.
+    const auto writeNow = [&] {
+        const qsizetype before = sent().size();
+        MainWrite(link, known);
+        return runToEnd().mid(before);
+    };
+
+    // Only a few registers read, as the device page does: the settings the
+    // tool never read must not be overwritten with the zeros RTable holds.
+    link.loadQueue({":R00#", ":R01#", ":R40#"}, 4);
+    runToEnd();
+    EXPECT_EQ(writeNow(), (QStringList {":W4040000100#", ":SU#"}));
+    EXPECT_EQ(controller.r[41], 0x00010029) << "an unread setting keeps its value";
+
+    // After a full read every configuration register goes back as read.
+    ReadAllRam(link);
+    runToEnd();
+    const QStringList all = writeNow();
+    EXPECT_EQ(all.size(), 221);
+    EXPECT_TRUE(all.contains(QStringLiteral(":W2929000100#")));
+
+    // Another controller on the line (register 01 differs): what was read
+    // from the first one is not written into it.
+    controller.r[1] = 0x10000002;
+    link.loadQueue({":R01#"}, 2);
+    runToEnd();
+    EXPECT_EQ(writeNow(), QStringList {":SU#"});
 }
 
 // --- logo files --------------------------------------------------------------

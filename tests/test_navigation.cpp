@@ -374,10 +374,14 @@ TEST_F(NavigationTest, AnUnknownListItemSurvivesShowAndWrite)
 
 TEST_F(NavigationTest, MainWritePutsTheCommsFrameIntoTheTableFirst)
 {
+    // Register 22 has been read, so the configuration write sends it back.
+    controller.replies.insert(":R22#", "!R2201000000#");
+    link.loadQueue({QStringLiteral(":R22#")}, 2);
+    controller.run(link, *fake);
     link.tables.RRecord[0x21] = 0x0001020A;
     CommsFields frame {QStringLiteral("200"), 3, 2, 1, QString(), false};
     nav.mainWrite(frame);
     EXPECT_EQ(link.tables.RTable[0x21], 0x010203C8);
-    EXPECT_EQ(link.CmdQueue[0].left(4), QStringLiteral(":W22")) << "device type 0 starts at register 22";
+    EXPECT_EQ(link.CmdQueue[0], QStringLiteral(":W2201000000#")) << "device type 0 starts at register 22";
     EXPECT_EQ(link.QueuePos, 0);
 }
