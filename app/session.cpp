@@ -3,6 +3,7 @@
 #include "app/langdll.h"
 #include "app/persist.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -96,14 +97,18 @@ void AppSession::choosePortAtStartUp()
         port = defaultPortName(m_ports);
         oPersist->WriteIniValue(kPortKey, port);
     }
-    if (m_ports.isEmpty())
-        return;
     const bool listed = std::any_of(m_ports.begin(), m_ports.end(), [&](const PortEntry &e) { return e.name == port; });
+    // The list holds system port names only; a device path the user typed
+    // (a /dev/serial/by-id link, a pseudo-terminal) stays chosen while it
+    // is there.
+    const bool typedPath = !listed && port.contains(QLatin1Char('/')) && QFileInfo::exists(port);
+    if (m_ports.isEmpty() && !typedPath)
+        return;
     // Only opened here: the device page, selected at the end of the start,
     // reads the identity. A read started now as well would still have a
     // reply on the line when that read begins, and replies are taken in
     // order, so every value of the page read would land one register early.
-    usePort(listed ? port : defaultPortName(m_ports));
+    usePort(listed || typedPath ? port : defaultPortName(m_ports));
 }
 
 void AppSession::checkServiceModes()

@@ -163,6 +163,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartUpPort,
         PortCase {"the port name is compared case-sensitively", "[default]\r\nPORT=TTYUSB1\r\n", "ttyUSB0", "ttyUSB0"}),
     ByCaseName());
 
+TEST_F(SessionTest, ATypedDevicePathIsKeptAtTheNextStartWhileItExists)
+{
+    // A /dev/serial/by-id link or a pseudo-terminal is never in the list of
+    // system port names; the user typed it once and expects it to stay.
+    const QString typed = dir.filePath(QStringLiteral("usb-FTDI_A50285BI-if00-port0"));
+    writeFile(typed, "");
+    writeFile(settingsPath(), "[default]\r\nPORT=" + typed.toUtf8() + "\r\n");
+    start();
+    EXPECT_EQ(session->selectedPortName(), typed);
+    EXPECT_EQ(setting(QStringLiteral("PORT")), typed);
+    ASSERT_TRUE(fakes.count(typed));
+    EXPECT_EQ(fakes[typed]->openedName, typed);
+    session.reset();
+
+    // Gone (the adapter was unplugged): the first entry, as for any absent port.
+    QFile::remove(typed);
+    start();
+    EXPECT_EQ(session->selectedPortName(), QStringLiteral("ttyUSB0"));
+    EXPECT_EQ(setting(QStringLiteral("PORT")), QStringLiteral("ttyUSB0"));
+}
+
 TEST_F(SessionTest, WithNoPortsTheLinkStaysClosed)
 {
     ports.clear();
