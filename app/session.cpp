@@ -77,7 +77,7 @@ void AppSession::loadSettingsAndLanguage()
     if (LanguageDll.isEmpty()) {
         LanguageDll = oLangDll->GetDefaultDllName();
         // Left empty, so the system's language decides again next time.
-        settings.WriteIniValue(kLanguageKey, QString());
+        writeSetting(kLanguageKey, QString());
     }
     oLangDll->LoadLangDll(LanguageDll);
 }
@@ -90,12 +90,19 @@ Persist &AppSession::persist()
     return *oPersist;
 }
 
+void AppSession::writeSetting(const QString &key, const QString &value)
+{
+    QString error;
+    if (!persist().WriteIniValue(key, value, &error))
+        emit settingsWriteFailed(error);
+}
+
 void AppSession::choosePortAtStartUp()
 {
     QString port = oPersist->ReadIniValue(kPortKey);
     if (port.isEmpty()) {
         port = defaultPortName(m_ports);
-        oPersist->WriteIniValue(kPortKey, port);
+        writeSetting(kPortKey, port);
     }
     const bool listed = std::any_of(m_ports.begin(), m_ports.end(), [&](const PortEntry &e) { return e.name == port; });
     // The list holds system port names only; a device path the user typed
@@ -123,7 +130,7 @@ void AppSession::checkServiceModes()
 void AppSession::chooseLanguage(const QString &dllName)
 {
     if (persist().ReadIniValue(kLanguageKey) != dllName)
-        persist().WriteIniValue(kLanguageKey, dllName);
+        writeSetting(kLanguageKey, dllName);
     startUp();
 }
 
@@ -171,7 +178,7 @@ void AppSession::usePort(const QString &name)
 {
     setPortProblem(QString());
     m_portName = name;
-    persist().WriteIniValue(kPortKey, name);
+    writeSetting(kPortKey, name);
     link.closePort();
     // The same port keeps its object: the simulated controller lives in it
     // and must keep its registers when the list is chosen again.

@@ -104,9 +104,13 @@ signals:
     void portProblemChanged(const QString &message);
     // The load sequence has run to its end (the device page is selected).
     void startUpFinished();
+    // A setting (the port, the language) could not be stored; it is lost at
+    // the next start. The text names the file and the reason.
+    void settingsWriteFailed(const QString &message);
 
 private:
     Persist &persist();
+    void writeSetting(const QString &key, const QString &value);
     void loadSettingsAndLanguage();
     void choosePortAtStartUp();
     // Remembers the name as "PORT", closes the old port and opens this one.

@@ -245,6 +245,28 @@ TEST_F(SessionTest, APortThatCannotBeOpenedSaysWhy)
     EXPECT_TRUE(s.portProblem().isEmpty());
 }
 
+TEST_F(SessionTest, ASettingThatCannotBeStoredIsReported)
+{
+    // A regular file where the settings folder should be: no write can
+    // succeed, for root either. The tool still runs on the port chosen.
+    writeFile(dir.filePath(QStringLiteral("notafolder")), "x");
+    session = std::make_unique<AppSession>([&] {
+        SessionSetup s = setup();
+        s.settingsPath = dir.filePath(QStringLiteral("notafolder/kalvenor-config.ini"));
+        return s;
+    }());
+    QSignalSpy failed(session.get(), &AppSession::settingsWriteFailed);
+    session->startUp();
+    ASSERT_GE(failed.count(), 1);
+    EXPECT_TRUE(failed.last().at(0).toString().contains(QStringLiteral("notafolder")))
+        << failed.last().at(0).toString().toStdString();
+
+    failed.clear();
+    session->selectPort(QStringLiteral("ttyUSB1"));
+    EXPECT_EQ(failed.count(), 1) << "the choice of port will not be remembered";
+    EXPECT_TRUE(fakes[QStringLiteral("ttyUSB1")]->isOpen());
+}
+
 TEST_F(SessionTest, TheListFollowsPortsPluggedInAndOut)
 {
     AppSession &s = start();
