@@ -43,7 +43,9 @@ LangDll::LangDll(const QString &searchDir, const QLocale &locale)
 void LangDll::LoadLangDll(QString strDll)
 {
     CloseLibrary();
-    if (strDll.isEmpty())
+    // The name comes from the settings file: only a catalogue of the search
+    // folder is read, never a file a path points to.
+    if (strDll.isEmpty() || strDll.contains(QLatin1Char('/')) || strDll.contains(QLatin1Char('\\')))
         return;
     QFile file(QDir(m_searchDir).filePath(strDll + kCatalogueSuffix));
     if (!file.open(QIODevice::ReadOnly))

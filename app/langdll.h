@@ -20,8 +20,9 @@ public:
     LangDll(const QString &searchDir, const QLocale &locale);
 
     // Replaces the loaded catalogue by "<strDll>.lang" from the search
-    // folder. When that cannot be read, no catalogue stays loaded and the
-    // name is empty; nothing is reported.
+    // folder; a name with a path in it names none. When that cannot be
+    // read, no catalogue stays loaded and the name is empty; nothing is
+    // reported.
     void LoadLangDll(QString strDll);
     void CloseLibrary();
     // "RedezaZida_" and the two-letter ISO 639 code of the locale's language;

@@ -182,6 +182,26 @@ TEST_F(LanguageLibrary, MissingLibraryLeavesNoneLoaded)
     }
 }
 
+TEST_F(LanguageLibrary, ANameWithAPathIsNotLookedUp)
+{
+    // "LANG_DLL" comes from a file a user may edit: it names a catalogue of
+    // the program folder, never a file elsewhere.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    writeFile(elsewhere.filePath(QStringLiteral("RedezaZida_yy.lang")), "102\tFremd\r\n");
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("sub")));
+    writeFile(m_dir.filePath(QStringLiteral("sub/RedezaZida_yy.lang")), "102\tFremd\r\n");
+
+    LangDll lang = make();
+    const QString relativeToSearchDir = QDir(m_dir.path()).relativeFilePath(elsewhere.filePath("RedezaZida_yy"));
+    for (const QString &name : {elsewhere.filePath(QStringLiteral("RedezaZida_yy")), relativeToSearchDir,
+             QStringLiteral("sub/RedezaZida_yy"), QStringLiteral("sub\\RedezaZida_yy")}) {
+        lang.LoadLangDll(name);
+        EXPECT_TRUE(lang.LibraryName().isEmpty()) << Str(name);
+        EXPECT_EQ(Str(lang.GetLangString(102)), "File") << Str(name);
+    }
+}
+
 TEST_F(LanguageLibrary, CloseLibraryReturnsToBuiltIn)
 {
     LangDll lang = make();
