@@ -17,9 +17,26 @@ QString WidgetDialogs::openFileName(QWidget *parent, const QString &filter)
     return QFileDialog::getOpenFileName(parent, QString(), QString(), qtFilterFromToolFilter(filter));
 }
 
+QString defaultSuffixOfToolFilter(const QString &filter)
+{
+    const qsizetype bar = filter.indexOf(QChar('|'));
+    const QString pattern = filter.mid(bar + 1).section(QChar(';'), 0, 0).trimmed();
+    if (!pattern.startsWith(QStringLiteral("*.")))
+        return QString();
+    const QString suffix = pattern.mid(2);
+    if (suffix.isEmpty() || suffix.contains(QChar('*')) || suffix.contains(QChar('?')))
+        return QString();
+    return suffix;
+}
+
 QString WidgetDialogs::saveFileName(QWidget *parent, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parent, QString(), QString(), qtFilterFromToolFilter(filter));
+    QFileDialog dialog(parent, QString(), QString(), qtFilterFromToolFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffixOfToolFilter(filter));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 void WidgetDialogs::message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
@@ -28,8 +45,8 @@ void WidgetDialogs::message(QWidget *parent, QMessageBox::Icon icon, const QStri
     box.exec();
 }
 
-bool WidgetDialogs::question(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
-                             bool defaultYes)
+bool WidgetDialogs::question(
+    QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, bool defaultYes)
 {
     QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);

@@ -18,8 +18,9 @@ public:
     virtual QString saveFileName(QWidget *parent, const QString &filter) = 0;
 
     virtual void message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text) = 0;
-    virtual bool question(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
-                          bool defaultYes) = 0;
+    virtual bool question(
+        QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, bool defaultYes)
+        = 0;
 };
 
 // Qt's own dialogs.
@@ -29,9 +30,14 @@ public:
     QString openFileName(QWidget *parent, const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &filter) override;
     void message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text) override;
-    bool question(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
-                  bool defaultYes) override;
+    bool question(
+        QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, bool defaultYes) override;
 };
 
 // "Config files{*.cfg)|*.cfg" -> "Config files{*.cfg) (*.cfg)" for Qt's dialog.
 QString qtFilterFromToolFilter(const QString &filter);
+
+// "cfg" for "Config files{*.cfg)|*.cfg": the extension a saved file gets when
+// the user types a name without one, so the file shows up again in the
+// Open dialog's list. Empty when the first pattern has no fixed extension.
+QString defaultSuffixOfToolFilter(const QString &filter);
