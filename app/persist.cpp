@@ -39,6 +39,13 @@ bool HasLineBreak(const QString &text)
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
 }
 
+// The reader ends a section at any line with a '[', so a key line holding
+// one would hide itself and every key after it in the section.
+bool BreaksTheSection(const QString &text)
+{
+    return HasLineBreak(text) || text.contains(QLatin1Char('['));
+}
+
 } // namespace
 
 Persist::Persist()
@@ -84,8 +91,8 @@ QString Persist::ReadIniValueEx(const QString &Variable, const QString &IniKey, 
 bool Persist::WriteIniValueEx(const QString &PutVariable, const QString &PutValue, const QString &IniKey,
                               const QString &filepath, QString *error)
 {
-    if (HasLineBreak(PutVariable) || HasLineBreak(PutValue) || HasLineBreak(IniKey))
-        return Fail(error, QStringLiteral("The setting %1 cannot hold a line break.").arg(PutVariable));
+    if (BreaksTheSection(PutVariable) || BreaksTheSection(PutValue) || HasLineBreak(IniKey))
+        return Fail(error, QStringLiteral("The setting %1 cannot hold a line break or a '['.").arg(PutVariable));
 
     QByteArray old;
     QFile current(filepath);

@@ -24,8 +24,9 @@ public:
     // A missing file is created empty; an unreadable one reads as empty.
     static QString ReadIniValueEx(QString &Variable, const QString &IniKey, const QString &filepath);
     static QString ReadIniValueEx(const QString &Variable, const QString &IniKey, const QString &filepath);
-    // False, with the reason in `error`, when the file could not be replaced;
-    // the old file is then left as it was.
+    // False, with the reason in `error`, when the file could not be replaced
+    // or the key or value holds a line break or a '[' (either would break
+    // the file's lines); the old file is then left as it was.
     static bool WriteIniValueEx(const QString &PutVariable, const QString &PutValue, const QString &IniKey,
                                 const QString &filepath, QString *error = nullptr);
 

@@ -193,6 +193,20 @@ TEST_F(SettingsFile, LineBreakInAValueIsRefused)
     EXPECT_EQ(Str(ReadAll(path())), "[default]\r\nPORT=COM1\r\n");
 }
 
+TEST_F(SettingsFile, BracketInAValueIsRefused)
+{
+    // The reader takes any line with a '[' for a section header, so such a
+    // line would hide itself and every key after it in the section (the
+    // unlock keys among them).
+    writeFile(path(), "[default]\r\nPORT=COM1\r\nADVANCED=code\r\n");
+    QString error;
+    EXPECT_FALSE(Persist::WriteIniValueEx(
+        QStringLiteral("PORT"), QStringLiteral("/dev/port[1]"), QStringLiteral("[default]"), path(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(Str(Persist::ReadIniValueEx(QStringLiteral("ADVANCED"), QStringLiteral("[default]"), path())), "code");
+    EXPECT_EQ(Str(ReadAll(path())), "[default]\r\nPORT=COM1\r\nADVANCED=code\r\n");
+}
+
 TEST_F(SettingsFile, UnwritableLocationIsReportedAndReadsEmpty)
 {
     // A regular file where the folder should be: fails for root as well.
