@@ -21,12 +21,13 @@ DebugArea::DebugArea(QWidget *parent)
         addButton(QStringLiteral("CommandReadAllRam"), QStringLiteral("ReadAllRam"), &DebugArea::readAllRam),
         addButton(QStringLiteral("CommandWriteAllCnf"), QStringLiteral("WriteAllCnf"), &DebugArea::writeAllCnf),
         addButton(QStringLiteral("CommandReadAllFlash"), QStringLiteral("ReadAllFlash"), &DebugArea::readAllFlash),
-        addButton(QStringLiteral("CommandProfileToFlash"), QStringLiteral("Profile to Flash"),
-                  &DebugArea::profileToFlash),
+        addButton(
+            QStringLiteral("CommandProfileToFlash"), QStringLiteral("Profile to Flash"), &DebugArea::profileToFlash),
+        addButton(QStringLiteral("Command14"), QStringLiteral("Show Nonvol"), &DebugArea::showNonvol),
         addButton(QStringLiteral("CommandSamba"), QStringLiteral("Samba"), &DebugArea::samba),
         addButton(QStringLiteral("Command3"), QStringLiteral("Export String Table"), &DebugArea::exportStringTable),
     };
-    constexpr int kColumns = 4;
+    constexpr int kColumns = 3;
     int i = 0;
     for (QPushButton *button : buttons) {
         layout->addWidget(button, i / kColumns, i % kColumns);

@@ -6,7 +6,7 @@ class QCheckBox;
 class QPushButton;
 
 // The developer's toolbox under the diagnostics page: the bulk register and
-// logo routines, the string table export and the two options other windows
+// logo routines, the memory list, the string table export and the two options other windows
 // read ("No Logo Write" for the firmware update, "SaveAllNonvol" for saving).
 // It only reports clicks.
 class DebugArea : public QFrame
@@ -15,7 +15,7 @@ class DebugArea : public QFrame
 public:
     explicit DebugArea(QWidget *parent = nullptr);
 
-    bool noLogoWrite() const;   // CheckNoLogo
+    bool noLogoWrite() const; // CheckNoLogo
     bool saveAllNonvol() const; // CheckSaveAll
 
 signals:
@@ -27,6 +27,7 @@ signals:
     void readAllFlash();
     void profileToFlash();
     void samba(); // the low-level flash window
+    void showNonvol(); // Command14: the memory list window
 
 private:
     QPushButton *addButton(const QString &name, const QString &caption, void (DebugArea::*signal)());

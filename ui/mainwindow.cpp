@@ -8,6 +8,7 @@
 #include "ui/debugarea.h"
 #include "ui/dialogs.h"
 #include "ui/logpanel.h"
+#include "ui/memorylistwindow.h"
 #include "ui/navtabstrip.h"
 #include "ui/pagearea.h"
 #include "ui/portcombo.h"
@@ -152,6 +153,7 @@ void Form1::connectDebugArea()
     connect(debug, &DebugArea::readAllFlash, this, [&link] { ReadAllFlash(link); });
     connect(debug, &DebugArea::profileToFlash, this, [&link] { ProfileToFlash(link); });
     connect(debug, &DebugArea::samba, this, [this] { notAvailable(m_menu.samba->text()); });
+    connect(debug, &DebugArea::showNonvol, this, &Form1::openMemoryList);
 }
 
 void Form1::Form_Load()
@@ -228,6 +230,13 @@ void Form1::openAbout()
     auto *box = new frmAbout([this](int16_t id) { return m_session.text(id); }, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+void Form1::openMemoryList()
+{
+    auto *list = new Form6(m_session.link.tables, this);
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->open();
 }
 
 void Form1::exportStringTable()

@@ -53,6 +53,7 @@ private:
     void showPorts();
     void showPortProblem(const QString &message);
     void openAbout();
+    void openMemoryList();
     void exportStringTable();
     void notAvailable(const QString &feature);
     QString title() const;

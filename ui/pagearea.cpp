@@ -72,9 +72,13 @@ QWidget *PageArea::buildDiagnosticsPage()
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("FrameDiag"));
     m_debug = new DebugArea(page);
+    // The developer's toolbox works already; the page's own values do not.
+    auto *note = new QLabel(tr("The diagnostic values are not available in this version."), page);
+    note->setAlignment(Qt::AlignCenter);
+    note->setEnabled(false);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch(1);
+    layout->addWidget(note, 1);
     layout->addWidget(m_debug);
     return page;
 }

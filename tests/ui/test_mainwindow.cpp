@@ -10,6 +10,7 @@
 #include "ui/commsframe.h"
 #include "ui/dialogs.h"
 #include "ui/mainwindow.h"
+#include "ui/memorylistwindow.h"
 #include "ui/navtabstrip.h"
 #include "ui/pagearea.h"
 
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -583,6 +585,38 @@ TEST_F(MainWindowTest, ExportStringTableWritesTheBuiltInTableIntoTheWorkingFolde
     EXPECT_TRUE(table.startsWith("101\tTouchscreen Configuration Tool\r\n102\tFile\r\n"));
     EXPECT_EQ(table.count("\r\n"), 197);
     EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(MainWindowTest, MemoryListShowsTheTablesAsTheLastReadsLeftThem)
+{
+    open();
+    child<QPushButton>(QStringLiteral("CommandReadAllRam"))->click();
+    ASSERT_TRUE(waitIdle());
+    const size_t before = commandCount();
+    child<QPushButton>(QStringLiteral("Command14"))->click();
+    Form6 *list = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        list = window->findChild<Form6 *>();
+        return list && list->isVisible();
+    }));
+    EXPECT_EQ(commandCount(), before) << "the list reads nothing";
+
+    const auto *lines = list->findChild<QListWidget *>(QStringLiteral("List1"));
+    ASSERT_NE(lines, nullptr);
+    ASSERT_EQ(lines->count(), 256);
+    // Register 00 of the simulated type-0 controller, its type identity
+    // register 57 and a configuration register.
+    EXPECT_EQ(lines->item(0)->text(), QStringLiteral("R 0 01000000"));
+    EXPECT_TRUE(lines->item(57)->text().startsWith(QStringLiteral("R 57 ")));
+    EXPECT_TRUE(lines->item(58)->text().startsWith(QStringLiteral("N 58 ")));
+
+    // "flash" lists NTable, which nothing has read yet.
+    list->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+    ASSERT_EQ(lines->count(), 256);
+    EXPECT_EQ(lines->item(0)->text(), QStringLiteral("R 0 00000000"));
+    EXPECT_EQ(lines->item(255)->text(), QStringLiteral("N 255 00000000"));
+    list->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    EXPECT_EQ(lines->item(0)->text(), QStringLiteral("R 0 01000000"));
 }
 
 TEST_F(MainWindowTest, FileMenuAndLogoButtonAskForTheirFiles)
