@@ -2,6 +2,8 @@
 
 #include "link/devicelink.h"
 
+#include <algorithm>
+
 KnownRegisters::KnownRegisters(DeviceLink &link, QObject *parent)
     : QObject(parent)
     , m_link(link)
@@ -12,6 +14,16 @@ KnownRegisters::KnownRegisters(DeviceLink &link, QObject *parent)
 bool KnownRegisters::isKnown(int index) const
 {
     return index >= 0 && index < int(m_known.size()) && m_known[index];
+}
+
+QList<int> KnownRegisters::unknownFrom(int first) const
+{
+    QList<int> unknown;
+    for (int i = std::max(first, 0); i < int(m_known.size()); ++i) {
+        if (!m_known[i])
+            unknown << i;
+    }
+    return unknown;
 }
 
 void KnownRegisters::replyDecoded(const ReplyEffect &effect)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <array>
 #include <cstdint>
@@ -20,6 +21,8 @@ public:
     explicit KnownRegisters(DeviceLink &link, QObject *parent = nullptr);
 
     bool isKnown(int index) const;
+    // The indexes from `first` to 255 the controller has not reported.
+    QList<int> unknownFrom(int first) const;
     const std::array<bool, 256> &known() const { return m_known; }
 
 private:

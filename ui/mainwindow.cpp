@@ -149,7 +149,7 @@ void Form1::connectDebugArea()
     connect(debug, &DebugArea::readLogo, this, [&link] { ReadLogo(link); });
     connect(debug, &DebugArea::loadLogo, &m_files, &FileActions::loadLogo);
     connect(debug, &DebugArea::readAllRam, this, [&link] { ReadAllRam(link); });
-    connect(debug, &DebugArea::writeAllCnf, this, [&link] { WriteAllCnf(link); });
+    connect(debug, &DebugArea::writeAllCnf, this, &Form1::writeAllCnf);
     connect(debug, &DebugArea::readAllFlash, this, [&link] { ReadAllFlash(link); });
     connect(debug, &DebugArea::profileToFlash, this, [&link] { ProfileToFlash(link); });
     connect(debug, &DebugArea::samba, this, [this] { notAvailable(m_menu.samba->text()); });
@@ -230,6 +230,22 @@ void Form1::openAbout()
     auto *box = new frmAbout([this](int16_t id) { return m_session.text(id); }, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+// WriteAllCnf sends RTable 01..FF as it stands. Registers the controller
+// never reported hold zeros (or another controller's values) there, and
+// would overwrite its settings: the user decides, and No is the default.
+void Form1::writeAllCnf()
+{
+    const int unread = int(m_session.nav.knownRegisters().unknownFrom(1).size());
+    if (unread > 0
+        && !m_dialogs.question(this, QMessageBox::Warning, title(),
+            tr("%1 of the registers 1 to 255 have not been read from the controller; writing them would replace "
+               "its settings with values that did not come from it. Use ReadAllRam first. Write anyway?")
+                .arg(unread),
+            false))
+        return;
+    WriteAllCnf(m_session.link);
 }
 
 void Form1::openMemoryList()

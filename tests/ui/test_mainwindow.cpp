@@ -51,8 +51,14 @@ public:
     {
         messages << title + QStringLiteral(": ") + text;
     }
-    bool question(QWidget *, QMessageBox::Icon, const QString &, const QString &, bool) override { return false; }
+    bool question(QWidget *, QMessageBox::Icon, const QString &, const QString &text, bool) override
+    {
+        questions << text;
+        return questionAnswer;
+    }
 
+    bool questionAnswer = false;
+    QStringList questions;
     QString openAnswer;
     QString saveAnswer;
     QStringList filters;
@@ -617,6 +623,33 @@ TEST_F(MainWindowTest, MemoryListShowsTheTablesAsTheLastReadsLeftThem)
     EXPECT_EQ(lines->item(255)->text(), QStringLiteral("N 255 00000000"));
     list->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
     EXPECT_EQ(lines->item(0)->text(), QStringLiteral("R 0 01000000"));
+}
+
+TEST_F(MainWindowTest, WriteAllCnfAsksBeforeWritingRegistersNeverRead)
+{
+    open();
+    ASSERT_TRUE(waitIdle());
+    // Only the identity has been read (registers 01, 02, 03, 0D..0F, 21 and
+    // 23 of 01..FF): the rest of RTable is not the controller's, and "No"
+    // sends nothing.
+    size_t before = commandCount();
+    child<QPushButton>(QStringLiteral("CommandWriteAllCnf"))->click();
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions.first().startsWith(QStringLiteral("247 of the registers 1 to 255")))
+        << dialogs.questions.first().toStdString();
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(commandsFrom(before), QStringList());
+
+    // After a full read nothing is asked and every register from 01 goes back.
+    child<QPushButton>(QStringLiteral("CommandReadAllRam"))->click();
+    ASSERT_TRUE(waitIdle());
+    before = commandCount();
+    child<QPushButton>(QStringLiteral("CommandWriteAllCnf"))->click();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(dialogs.questions.size(), 1);
+    const QStringList sent = commandsFrom(before);
+    ASSERT_EQ(sent.size(), 255);
+    EXPECT_TRUE(sent.first().startsWith(QStringLiteral(":W01")));
 }
 
 TEST_F(MainWindowTest, FileMenuAndLogoButtonAskForTheirFiles)
