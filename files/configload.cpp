@@ -1,6 +1,7 @@
 #include "files/configload.h"
 
 #include "device/bulkroutines.h"
+#include "device/knownregisters.h"
 #include "device/regclass.h"
 #include "link/devicelink.h"
 
@@ -8,7 +9,10 @@ namespace {
 
 constexpr int kFirstWrittenIndex = 2; // WriteConfiguration never sends 00 and 01
 
-ConfigFile applyAndWrite(DeviceLink &link, ConfigFile file, const std::function<void()> &showCommsSettings)
+} // namespace
+
+ConfigFile startConfigurationWrite(
+    DeviceLink &link, const ConfigFile &file, const std::function<void()> &showCommsSettings)
 {
     if (!file.ok())
         return file;
@@ -20,16 +24,14 @@ ConfigFile applyAndWrite(DeviceLink &link, ConfigFile file, const std::function<
     return file;
 }
 
-} // namespace
-
 ConfigFile loadConfiguration(DeviceLink &link, QByteArrayView contents, const std::function<void()> &showCommsSettings)
 {
-    return applyAndWrite(link, parseConfigFile(contents, link.tables), showCommsSettings);
+    return startConfigurationWrite(link, parseConfigFile(contents, link.tables), showCommsSettings);
 }
 
 ConfigFile loadConfigurationFile(DeviceLink &link, const QString &path, const std::function<void()> &showCommsSettings)
 {
-    return applyAndWrite(link, loadConfigFile(path, link.tables), showCommsSettings);
+    return startConfigurationWrite(link, loadConfigFile(path, link.tables), showCommsSettings);
 }
 
 QList<RegisterChange> dryRun(const ConfigFile &file, const RegisterTables &current)
@@ -47,4 +49,17 @@ QList<RegisterChange> dryRun(const ConfigFile &file, const RegisterTables &curre
             i, current.RTable[i], *file.values[i], i >= kFirstWrittenIndex && isConfigRegister(type, i)};
     }
     return changes;
+}
+
+QList<int> unsuppliedRegisters(const ConfigFile &file, const RegisterTables &current, const KnownRegisters &known)
+{
+    QList<int> unsupplied;
+    if (!file.ok())
+        return unsupplied;
+    const uint8_t type = current.deviceType();
+    for (int i = kFirstWrittenIndex; i < int(file.values.size()); ++i) {
+        if (isConfigRegister(type, i) && !file.values[i] && !known.isKnown(i))
+            unsupplied << i;
+    }
+    return unsupplied;
 }

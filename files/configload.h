@@ -6,6 +6,7 @@
 #include <functional>
 
 class DeviceLink;
+class KnownRegisters;
 
 // Loading a configuration file into the connected controller. The file is
 // checked as a whole against RTable 0 and 1 (the controller's identity as
@@ -20,6 +21,15 @@ ConfigFile loadConfiguration(
 // The same from a file on disk; a file that cannot be read is Malformed.
 ConfigFile loadConfigurationFile(
     DeviceLink &link, const QString &path, const std::function<void()> &showCommsSettings = {});
+// The second half of loadConfiguration, for a file already checked with
+// parseConfigFile or loadConfigFile: apply, show, write.
+ConfigFile startConfigurationWrite(
+    DeviceLink &link, const ConfigFile &file, const std::function<void()> &showCommsSettings = {});
+
+// The configuration registers the load would write although neither the file
+// nor the controller supplied their value: RTable holds zeros (or another
+// controller's values) there. Ascending; empty when the file covers them all.
+QList<int> unsuppliedRegisters(const ConfigFile &file, const RegisterTables &current, const KnownRegisters &known);
 
 // A register whose value in the file differs from what RTable holds now.
 struct RegisterChange

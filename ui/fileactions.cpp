@@ -49,17 +49,36 @@ void FileActions::open()
     const QString path = m_dialogs.openFileName(m_window, kOpenFilter);
     if (path.isEmpty())
         return;
-    const ConfigFile file = loadConfigurationFile(m_session.link, path, [this] { m_session.nav.ShowCommsSettings(); });
+    const ConfigFile file = loadConfigFile(path, m_session.link.tables);
     switch (file.error) {
     case ConfigFile::Error::None:
         break;
     case ConfigFile::Error::IdentityMismatch:
         warn(m_session.text(kFileMismatch));
-        break;
+        return;
     case ConfigFile::Error::Malformed:
         warn(m_session.text(kUploadError));
-        break;
+        return;
     }
+    if (!confirmUnsupplied(file))
+        return;
+    startConfigurationWrite(m_session.link, file, [this] { m_session.nav.ShowCommsSettings(); });
+}
+
+// The load writes every configuration register. One that the file does not
+// carry and the controller never reported would get the zero RTable holds;
+// the user decides, and No is the default.
+bool FileActions::confirmUnsupplied(const ConfigFile &file)
+{
+    const QList<int> unsupplied = unsuppliedRegisters(file, m_session.link.tables, m_session.nav.knownRegisters());
+    if (unsupplied.isEmpty())
+        return true;
+    return m_dialogs.question(m_window, QMessageBox::Warning, m_session.text(kTitle),
+        tr("The file does not hold %1 of the configuration registers, and they have not been read from the "
+           "controller; writing them would replace its settings with values that did not come from it. Write "
+           "anyway?")
+            .arg(unsupplied.size()),
+        false);
 }
 
 void FileActions::loadLogo()

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class AppSession;
+struct ConfigFile;
 class Dialogs;
 class Form5;
 class QWidget;
@@ -32,6 +33,7 @@ public slots:
 
 private:
     void warn(const QString &text);
+    bool confirmUnsupplied(const ConfigFile &file);
 
     AppSession &m_session;
     Dialogs &m_dialogs;

@@ -1,5 +1,6 @@
 #include "app/session.h"
 #include "device/bulkroutines.h"
+#include "device/identity.h"
 #include "files/configfile.h"
 #include "sim/simulatedport.h"
 #include "support/eventpump.h"
@@ -260,6 +261,38 @@ INSTANTIATE_TEST_SUITE_P(Files, RefusedOpenTest,
         RefusedOpen {"lower_case_value", "\r\nN 40 ", "\r\nN 40 a",
             "Error in upload procedure. Please ensure correct configuration file is selected."}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FileActionsTest, FileMissingRegistersNeverReadAsksBeforeWriting)
+{
+    // Only the identity has been read; the file carries register 40 and the
+    // identity, nothing else. Writing the other 219 registers of the type-0
+    // controller would put zeros into them.
+    connectController();
+    identity::IdentityRead(session.link);
+    ASSERT_TRUE(idle());
+    // Registers 00 and 01 of the default simulated controller.
+    const QByteArray contents = "#CFG_Format=1\r\nR 0 01000000\r\nR 1 2AD00010\r\nN 40 78563412\r\n";
+    const QString path = dir.filePath(QStringLiteral("part.cfg"));
+    writeFile(path, contents);
+    dialogs.openAnswer = path;
+    sim->setRecording(true);
+
+    actions.open();
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].icon, QMessageBox::Warning);
+    EXPECT_FALSE(dialogs.questions[0].defaultYes);
+    EXPECT_TRUE(dialogs.questions[0].text.startsWith(QLatin1String("The file does not hold 219 of")))
+        << dialogs.questions[0].text.toStdString();
+    EXPECT_TRUE(sim->record().empty());
+    EXPECT_NE(session.link.tables.RTable[40], 0x12345678) << "nothing applied";
+
+    // Yes writes the file as it stands.
+    dialogs.questionAnswer = true;
+    actions.open();
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(sim->record().size(), 221u);
+    EXPECT_EQ(sim->record().back().command, QByteArray(":SU#"));
+}
 
 TEST_F(OpenTest, CancelledDialogDoesNothing)
 {
