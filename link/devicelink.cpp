@@ -180,16 +180,21 @@ void DeviceLink::receiveBytes(const QByteArray &chars)
         CommEventFlag = false;
         return;
     }
-    const ReceivePath::Outcome outcome = rx.receive(chars);
-    if (outcome == ReceivePath::Outcome::ReplyReady) {
-        log.AddLog(QStringLiteral("[Rx] ") + rx.RxMsg);
-    } else if (outcome == ReceivePath::Outcome::LineReceived) {
+    ReceivePath::Outcome outcome = rx.receive(chars);
+    if (outcome == ReceivePath::Outcome::LineReceived) {
         QueuePos = kIdle;
         emit lineReceived();
     }
-    CommEventFlag = false;
-    if (outcome == ReceivePath::Outcome::ReplyReady && m_processOnArrival)
+    while (outcome == ReceivePath::Outcome::ReplyReady) {
+        log.AddLog(QStringLiteral("[Rx] ") + rx.RxMsg);
+        if (!m_processOnArrival || Timer1Flag)
+            break;
         tick();
+        // A reply that did not answer the command on the line leaves the
+        // rest of the arrival in the buffer; the awaited reply may be there.
+        outcome = rx.ReplyReady ? ReceivePath::Outcome::Nothing : rx.receivePending();
+    }
+    CommEventFlag = false;
 }
 
 void DeviceLink::startTimer()

@@ -43,7 +43,10 @@ ReceivePath::Outcome ReceivePath::extractReply()
     if (end < 0)
         return Outcome::Nothing;
     RxMsg = QString::fromLatin1(buf.left(end + 1));
-    buf.clear(); // characters after the "#" are not part of any awaited reply
+    // What follows the "#" stays: when this reply turns out to be the late
+    // answer to an earlier command, the awaited one may be right behind it.
+    // The next command's send empties the buffer in any case.
+    buf.remove(0, end + 1);
     ReplyReady = true;
     return Outcome::ReplyReady;
 }

@@ -16,6 +16,8 @@ public:
     };
 
     Outcome receive(const QByteArray &chars);
+    // Takes the next complete reply already waiting in the buffer, if any.
+    Outcome receivePending() { return receive(QByteArray()); }
 
     // SendMsg empties the buffer before each command: whatever arrived for
     // an earlier command must not be taken for the answer to this one.

@@ -118,6 +118,19 @@ TEST_F(QueueTest, ANewLoadReplacesTheRunningSequence)
     EXPECT_EQ(link.QueuePos, -1);
 }
 
+TEST_F(QueueTest, LateReplyAndAwaitedReplyInOneArrival)
+{
+    // USB adapters hand over what gathered in their latency window at once.
+    link.loadQueue({QStringLiteral(":A00#")}, 1);
+    link.loadQueue({QStringLiteral(":I02#"), QStringLiteral(":I03#")}, 2);
+    fake->receive("!A0001000000#!I0207000000#");
+    EXPECT_EQ(link.tables.ATable[0], 1);
+    EXPECT_EQ(link.tables.ITable[2], 7);
+    EXPECT_EQ(link.QueuePos, 1);
+    EXPECT_EQ(sent(), (QStringList{":A00#", ":I02#", ":I03#"}));
+    EXPECT_TRUE(link.log.text().endsWith(QLatin1String("[Rx] !A0001000000#\r\n[Rx] !I0207000000#\r\n[Tx] :I03#\r\n")));
+}
+
 TEST_F(QueueTest, LateReplyToASkippedCommandDoesNotSkipTheNext)
 {
     link.loadQueue({QStringLiteral(":R01#"), QStringLiteral(":R02#"), QStringLiteral(":R03#")}, 3);

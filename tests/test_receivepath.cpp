@@ -33,11 +33,15 @@ TEST(ReceivePath, CharactersWithoutStartMarkAreThrownAway)
     EXPECT_FALSE(rx.ReplyReady);
 }
 
-TEST(ReceivePath, TextAfterTheTerminatorIsDiscarded)
+TEST(ReceivePath, TextAfterTheTerminatorWaitsForTheNextReply)
 {
     ReceivePath rx;
-    EXPECT_EQ(rx.receive("!R0101000000#!R02"), Outcome::ReplyReady);
+    EXPECT_EQ(rx.receive("!R0101000000#xx!R0202000000#"), Outcome::ReplyReady);
     EXPECT_EQ(rx.RxMsg, QLatin1String("!R0101000000#"));
+    EXPECT_EQ(rx.receivePending(), Outcome::Nothing); // the first is not consumed yet
+    rx.ReplyReady = false;
+    EXPECT_EQ(rx.receivePending(), Outcome::ReplyReady);
+    EXPECT_EQ(rx.RxMsg, QLatin1String("!R0202000000#"));
     EXPECT_TRUE(rx.buf.isEmpty());
 }
 
