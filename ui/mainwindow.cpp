@@ -111,6 +111,8 @@ void Form1::connectSession()
     // Start-up chooses the port after listing them.
     connect(&m_session, &AppSession::startUpFinished, this, &Form1::showPorts);
     connect(&m_session, &AppSession::portProblemChanged, this, &Form1::showPortProblem);
+    connect(&m_session, &AppSession::settingsWriteFailed, this,
+        [this](const QString &message) { m_dialogs.message(this, QMessageBox::Warning, title(), message); });
     connect(&nav, &Navigation::viewChanged, this, &Form1::showView);
     connect(&nav, &Navigation::identityChanged, this, [this] { m_pages->setIdentity(m_session.nav.identityLines()); });
     connect(&nav, &Navigation::commsFilled, this,

@@ -264,6 +264,17 @@ INSTANTIATE_TEST_SUITE_P(Modes, ServiceModeTest,
         ModeCase {"calibration and custom vendor codes", "morvelquaint", "glomvirek", true, false, true, false, 789}),
     ByCaseName());
 
+TEST_F(MainWindowTest, SettingsThatCannotBeStoredAreReported)
+{
+    // A folder where the settings file should be: nothing can be written.
+    ASSERT_TRUE(QDir().mkpath(settingsPath()));
+    open();
+    ASSERT_FALSE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(dialogs.messages.first().startsWith(session->text(101) + QStringLiteral(": ")))
+        << dialogs.messages.first().toStdString();
+    EXPECT_TRUE(dialogs.messages.first().contains(settingsPath())) << dialogs.messages.first().toStdString();
+}
+
 TEST_F(MainWindowTest, ToolsOfLaterVersionsSayTheyAreNotAvailable)
 {
     writeSettings("PORT=SIMULATOR\r\nLANG_DLL=\r\nADVANCED=tiberflauns\r\n");
