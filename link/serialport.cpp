@@ -12,3 +12,20 @@ int baudFromSettings(const QString &settings)
     const int baud = parts[0].toInt(&ok);
     return ok && baud > 0 ? baud : 0;
 }
+
+const char *portOpenErrorName(PortOpenError error)
+{
+    switch (error) {
+    case PortOpenError::None:
+        return "Opened";
+    case PortOpenError::NotFound:
+        return "NotFound";
+    case PortOpenError::NoPermission:
+        return "NoPermission";
+    case PortOpenError::Busy:
+        return "Busy";
+    case PortOpenError::Other:
+        break;
+    }
+    return "Other";
+}

@@ -21,6 +21,10 @@ enum class PortOpenError {
     Other,
 };
 
+// "Opened", "NotFound", "NoPermission", "Busy" or "Other": a stable word for
+// scripts and tests that look at why an open failed.
+const char *portOpenErrorName(PortOpenError error);
+
 struct PortOpenResult
 {
     PortOpenError error = PortOpenError::None;

@@ -577,23 +577,6 @@ protected:
     QString m_tool;
 };
 
-QString kindName(PortOpenError error)
-{
-    switch (error) {
-    case PortOpenError::None:
-        return "Opened";
-    case PortOpenError::NotFound:
-        return "NotFound";
-    case PortOpenError::NoPermission:
-        return "NoPermission";
-    case PortOpenError::Busy:
-        return "Busy";
-    case PortOpenError::Other:
-        break;
-    }
-    return "Other";
-}
-
 TEST_P(UnprivilegedOpen, MessageSaysWhatToDo)
 {
     const UnprivilegedCase &c = GetParam();
@@ -617,7 +600,7 @@ TEST_P(UnprivilegedOpen, MessageSaysWhatToDo)
     if (exclusiveFd >= 0)
         ::close(exclusiveFd);
 
-    EXPECT_EQ(outcome.kind, kindName(c.expected)) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.kind, QString::fromLatin1(portOpenErrorName(c.expected))) << outcome.message.toStdString();
     expectSaysAll(outcome.message, c.mustSay);
     expectSaysNone(outcome.message, c.mustNotSay);
     expectSaysNone(outcome.message, kRawErrorTexts);

@@ -7,27 +7,6 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-namespace {
-
-const char *kindName(PortOpenError error)
-{
-    switch (error) {
-    case PortOpenError::None:
-        return "Opened";
-    case PortOpenError::NotFound:
-        return "NotFound";
-    case PortOpenError::NoPermission:
-        return "NoPermission";
-    case PortOpenError::Busy:
-        return "Busy";
-    case PortOpenError::Other:
-        break;
-    }
-    return "Other";
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -38,6 +17,6 @@ int main(int argc, char **argv)
     }
     QtSerialPort port;
     const PortOpenResult result = port.open(QString::fromLocal8Bit(argv[1]), kControllerBaud);
-    out << kindName(result.error) << '\n' << result.message << '\n';
+    out << portOpenErrorName(result.error) << '\n' << result.message << '\n';
     return result.ok() ? 0 : 1;
 }
