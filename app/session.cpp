@@ -6,16 +6,14 @@
 #include <QFileInfo>
 #include <algorithm>
 
+using namespace pages;
+
 namespace {
 
 const QString kPortKey = QStringLiteral("PORT");
 const QString kLanguageKey = QStringLiteral("LANG_DLL");
 const QString kCalibrationKey = QStringLiteral("CALIBRATION");
 const QString kAdvancedKey = QStringLiteral("ADVANCED");
-
-constexpr int16_t kDevicePage = 3;
-constexpr int16_t kCalibrationPage = 4;
-constexpr int16_t kDiagnosticsPage = 5;
 
 // Tab captions by tab index; 0 has no page, "Diagnostics" is not translated.
 constexpr std::array<int16_t, 5> kPageTitleTexts = {0, 1001, 113, 117, 114};

@@ -5,14 +5,9 @@
 #include "link/commands.h"
 #include "link/devicelink.h"
 
-namespace {
+using namespace pages;
 
-// Pages by tab index.
-constexpr int16_t kCo2Page = 1;
-constexpr int16_t kDisplayPage = 2;
-constexpr int16_t kDevicePage = 3;
-constexpr int16_t kCalibrationPage = 4;
-constexpr int16_t kDiagnosticsPage = 5;
+namespace {
 
 constexpr int16_t kAutoDeviceIdText = 5028; // "0 = Auto"
 

@@ -11,6 +11,15 @@
 
 class DeviceLink;
 
+// Pages by their index on the tab strip NavTab1; index 0 has no page.
+namespace pages {
+constexpr int16_t kCo2Page = 1;
+constexpr int16_t kDisplayPage = 2;
+constexpr int16_t kDevicePage = 3;
+constexpr int16_t kCalibrationPage = 4;
+constexpr int16_t kDiagnosticsPage = 5;
+} // namespace pages
+
 // Entry points of the pages that later parts fill in. Each may be empty.
 struct PageHooks
 {
