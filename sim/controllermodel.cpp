@@ -165,6 +165,12 @@ QByteArray ControllerModel::service(char subLetter, SimTime now)
     return "!S" + QByteArray(1, subLetter) + '#';
 }
 
+void ControllerModel::powerUp(SimTime at, uint8_t resetCause)
+{
+    restart(at);
+    m_resetCause = resetCause;
+}
+
 void ControllerModel::restart(SimTime now)
 {
     m_r = m_n;

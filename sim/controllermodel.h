@@ -32,6 +32,11 @@ public:
 
     bool isRestarting(SimTime now) const { return now < m_restartEnds; }
 
+    // The controller starts again at `at` (switched on, or reset by its
+    // processor) and answers once its restart silence is over. Working
+    // registers come back from flash, as after ":SR#".
+    void powerUp(SimTime at, uint8_t resetCause);
+
 private:
     uint32_t statusWord() const;
     QByteArray read(char letter, int index, SimTime now) const;

@@ -1,5 +1,8 @@
 #include "sim/controllersession.h"
 
+#include "link/serialport.h"
+#include "sim/firmwareimage.h"
+
 #include <algorithm>
 
 namespace {
@@ -14,6 +17,13 @@ constexpr SimTime kSplitGap = std::chrono::milliseconds(2);
 
 constexpr int kBitsPerCharacter = 10; // 8N1
 
+// The reset causes the status word reports after a restart.
+constexpr uint8_t kPoweredUp = 0;
+constexpr uint8_t kResetBySoftware = 3;
+
+// The firmware the simulated controller leaves the factory with.
+constexpr qsizetype kFactoryImageSize = 4096;
+
 QByteArray noise(int count)
 {
     QByteArray bytes;
@@ -27,7 +37,11 @@ QByteArray noise(int count)
 ControllerSession::ControllerSession(const SimOptions &options)
     : m_options(options)
     , m_model(options)
-{ }
+    , m_flash(processorLayout(options.chipWord), options.corruptPage)
+    , m_firmwareVersion(options.firmwareVersion)
+{
+    m_flash.load(firmwareimage::make(options.firmwareVersion, kFactoryImageSize));
+}
 
 SimTime ControllerSession::lineTime(qsizetype chars) const
 {
@@ -37,31 +51,140 @@ SimTime ControllerSession::lineTime(qsizetype chars) const
     return SimTime {(bitMicros + m_options.baud - 1) / m_options.baud};
 }
 
-// Every received byte goes through the command framer. The processor's boot
-// loader (":SAMBA#", line mode) and the CO2 sensor pass-through (":SZ#") will
-// take the bytes here, ahead of the framer, while they are active.
+// While the controller's firmware runs, bytes go through the command framer
+// one by one, so that the bytes after ":SAMBA#" in the same arrival already
+// reach the boot loader.
 SessionOutput ControllerSession::receive(QByteArrayView bytes, SimTime now)
 {
     SessionOutput out;
     if (m_hungUp)
         return out;
-    for (const CommandFramer::Frame &frame : m_framer.push(bytes, now)) {
-        const int number = ++m_count;
-        const QByteArray reply = m_model.handle(frame.command, now);
-        const char letter = frame.command.size() > 1 ? frame.command[1] : '\0';
-        const bool answered = !reply.isEmpty() && !replyLost(number, letter);
-        out.commands.push_back({number, now, frame.command, answered});
-
-        SimTime lastDue = now;
-        if (answered)
-            lastDue = schedule(noise(m_options.garbageBytes) + reply, frame, now, out.deliveries);
-        if (number == m_options.hangUpAfter) {
-            out.deliveries.push_back({lastDue, {}, true});
-            m_hungUp = true;
+    powerCycleIfDue(now);
+    while (!bytes.isEmpty() && !m_hungUp) {
+        switch (m_personality) {
+        case Personality::Controller:
+            bytes = bytes.sliced(receiveByController(bytes, now, out));
+            break;
+        case Personality::BootLoader:
+            receiveByBootLoader(bytes, now, out);
+            bytes = {};
+            break;
+        case Personality::Silent:
+            bytes = {};
             break;
         }
     }
     return out;
+}
+
+ControllerSession::Personality ControllerSession::personality(SimTime now)
+{
+    powerCycleIfDue(now);
+    return m_personality;
+}
+
+// Returns how many bytes the controller took: all of them, or those through
+// ":SAMBA#".
+qsizetype ControllerSession::receiveByController(QByteArrayView bytes, SimTime now, SessionOutput &out)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        for (const CommandFramer::Frame &frame : m_framer.push(bytes.sliced(i, 1), now)) {
+            const int number = ++m_count;
+            // The firmware restarts into the boot loader without an answer.
+            if (frame.command == ":SAMBA#" && !m_model.isRestarting(now)) {
+                out.commands.push_back({number, now, frame.command, false});
+                enterBootLoader();
+                return i + 1;
+            }
+            const QByteArray reply = m_model.handle(frame.command, now);
+            const char letter = frame.command.size() > 1 ? frame.command[1] : '\0';
+            const bool answered = !reply.isEmpty() && !replyLost(number, letter);
+            out.commands.push_back({number, now, frame.command, answered});
+
+            SimTime lastDue = now;
+            if (answered)
+                lastDue = schedule(noise(m_options.garbageBytes) + reply, frame, now, out.deliveries);
+            if (number == m_options.hangUpAfter) {
+                out.deliveries.push_back({lastDue, {}, true});
+                m_hungUp = true;
+                return bytes.size();
+            }
+        }
+    }
+    return bytes.size();
+}
+
+// The boot loader's bytes cross a 115200 baud line when the line is paced:
+// each answer leaves once the byte that caused it has arrived, and takes its
+// own line time.
+void ControllerSession::receiveByBootLoader(QByteArrayView bytes, SimTime now, SessionOutput &out)
+{
+    const SimTime charTime = bootLoaderCharTime();
+    const SimTime start = std::max(now, m_inputFree);
+    m_inputFree = start + charTime * bytes.size();
+    for (const BootLoader::Event &event : m_bootLoader->receive(bytes)) {
+        const SimTime arrived = start + charTime * event.consumed;
+        const bool answered = !event.reply.isEmpty();
+        if (answered) {
+            m_lineFree = std::max(arrived, m_lineFree) + charTime * event.reply.size();
+            out.deliveries.push_back({m_lineFree, event.reply, false});
+        }
+        if (!event.command.isEmpty())
+            out.commands.push_back({++m_count, arrived, event.command, answered});
+        if (event.reset) {
+            m_inputFree = arrived;
+            restartProcessor(arrived, kResetBySoftware);
+            return;
+        }
+    }
+}
+
+void ControllerSession::enterBootLoader()
+{
+    m_flash.setBootFromFlash(false);
+    m_flash.clearProgrammed();
+    m_bootLoader = std::make_unique<BootLoader>(m_flash);
+    m_personality = m_options.bootLoaderSilent ? Personality::Silent : Personality::BootLoader;
+}
+
+// The processor starts from the flash when its boot flag says so and the
+// flash holds something; a blank flash (or the flag cleared) leaves it in the
+// ROM boot loader, so that it can always be flashed again.
+void ControllerSession::restartProcessor(SimTime at, uint8_t resetCause)
+{
+    const bool blank = m_flash.contents().startsWith(QByteArray(4, char(EmbeddedFlash::kErased)));
+    if (!m_flash.bootFromFlash() || blank) {
+        enterBootLoader();
+        m_flash.setBootFromFlash(false);
+        return;
+    }
+    if (m_flash.programmed()) {
+        m_firmwareVersion = firmwareimage::versionOf(m_flash.contents()).value_or(m_options.firmwareVersion);
+        SimOptions restarted = m_options;
+        restarted.firmwareVersion = m_firmwareVersion;
+        m_model = ControllerModel(restarted);
+    }
+    m_model.powerUp(at, resetCause);
+    m_flash.clearProgrammed();
+    m_framer = CommandFramer();
+    m_bootLoader.reset();
+    m_personality = Personality::Controller;
+}
+
+void ControllerSession::powerCycleIfDue(SimTime now)
+{
+    if (m_personality != Personality::BootLoader || !m_options.powerCycleAfterFlash || !m_flash.programmed())
+        return;
+    const SimTime switchedOn = std::max(m_inputFree, m_lineFree) + kPowerCycleQuiet;
+    if (now >= switchedOn)
+        restartProcessor(switchedOn, kPoweredUp);
+}
+
+SimTime ControllerSession::bootLoaderCharTime() const
+{
+    if (m_options.baud <= 0)
+        return SimTime {0};
+    return SimTime {(int64_t(kBitsPerCharacter) * 1'000'000 + kBootLoaderBaud - 1) / kBootLoaderBaud};
 }
 
 bool ControllerSession::replyLost(int number, char letter) const

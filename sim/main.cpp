@@ -1,9 +1,11 @@
+#include "sim/firmwareimage.h"
 #include "sim/ptybridge.h"
 #include "sim/simcommandline.h"
 #include "sim/simulatedport.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <csignal>
@@ -53,6 +55,17 @@ int main(int argc, char **argv)
     }
     if (commandLine.helpRequested()) {
         QTextStream(stdout) << commandLine.helpText();
+        return 0;
+    }
+
+    if (!commandLine.imagePath().isEmpty()) {
+        QSaveFile image(commandLine.imagePath());
+        if (!image.open(QIODevice::WriteOnly)
+            || image.write(firmwareimage::make(commandLine.imageVersion(), commandLine.imageSize())) < 0
+            || !image.commit()) {
+            err << "Cannot write " << image.fileName() << ": " << image.errorString() << Qt::endl;
+            return 1;
+        }
         return 0;
     }
 

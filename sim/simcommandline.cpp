@@ -36,7 +36,30 @@ constexpr OptionText kOptions[] = {
     {"split", "N", "Fault: every reply is written in N pieces."},
     {"silent-from", "N", "Fault: no reply to command N and every command after it."},
     {"hang-up-after", "N", "Fault: hang up the line after the reply to command N."},
-    {"record", "FILE", "Write one line per received command: milliseconds since start, a space, the command."},
+    {"record", "FILE",
+        "Write one line per received command: milliseconds since start, a space, the command (boot loader "
+        "commands too, such as N#)."},
+    {"corrupt-page", "N",
+        "Fault: flash page N keeps one wrong bit whenever it is written, so that bossac's verify fails."},
+    {"write-image", "FILE",
+        "Write a firmware image for the simulated controller to FILE and exit: the marker KVFW at offset 0x100, "
+        "then the version (--image-version) as a little-endian 16-bit number in hundredths."},
+    {"image-version", "N", "Firmware version in hundredths for --write-image. Default 200 (2.00)."},
+    {"image-size", "BYTES", "Size of the image for --write-image. Default 131072 (128 KB)."},
+};
+
+struct FlagText
+{
+    const char *name;
+    const char *description;
+};
+
+constexpr FlagText kFlags[] = {
+    {"no-boot-loader", "Fault: after :SAMBA# the processor's boot loader never answers (nor does anything else)."},
+    {"power-cycle",
+        "After bossac has written the flash and the line has been quiet for 200 ms, switch the controller off and "
+        "on: it starts the new image (when bossac set the boot flag) and answers :S# again. Without it the boot "
+        "loader runs until bossac resets the processor (-R)."},
 };
 
 // Decimal, or hexadecimal with 0x. A leading zero is not octal here: "010" is
@@ -96,11 +119,15 @@ SimCommandLine::SimCommandLine()
 {
     m_parser.setApplicationDescription(QStringLiteral(
         "Simulated KALVENOR controller on a pseudo-terminal. The first line of output is the terminal's device "
-        "path; open it as a serial port. Stop with Ctrl+C."));
+        "path; open it as a serial port. Stop with Ctrl+C.\n"
+        ":SAMBA# starts the processor's ROM boot loader (SAM-BA monitor) on the same terminal, which the real "
+        "bossac can erase, write and verify: bossac -U0 -p DEVICE -e -w -b -v IMAGE."));
     m_parser.addHelpOption();
     for (const OptionText &o : kOptions)
         m_parser.addOption(QCommandLineOption(
             QString::fromLatin1(o.name), QString::fromLatin1(o.description), QString::fromLatin1(o.valueName)));
+    for (const FlagText &f : kFlags)
+        m_parser.addOption(QCommandLineOption(QString::fromLatin1(f.name), QString::fromLatin1(f.description)));
 }
 
 bool SimCommandLine::parse(const QStringList &arguments)
@@ -194,5 +221,11 @@ bool SimCommandLine::apply()
     number("silent-from", m_options.silentFrom, 0, std::numeric_limits<int>::max());
     number("hang-up-after", m_options.hangUpAfter, 0, std::numeric_limits<int>::max());
     m_recordPath = value("record");
+    number("corrupt-page", m_options.corruptPage, 0, std::numeric_limits<int>::max());
+    m_options.bootLoaderSilent = isSet("no-boot-loader");
+    m_options.powerCycleAfterFlash = isSet("power-cycle");
+    m_imagePath = value("write-image");
+    number("image-version", m_imageVersion, -32768, 32767);
+    number("image-size", m_imageSize, 1, 64 * 1024 * 1024);
     return good;
 }

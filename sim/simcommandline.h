@@ -21,6 +21,10 @@ public:
     QString errorText() const { return m_error; }
     const SimOptions &options() const { return m_options; }
     QString recordPath() const { return m_recordPath; }
+    // --write-image: the file to write an image to instead of simulating.
+    QString imagePath() const { return m_imagePath; }
+    int16_t imageVersion() const { return m_imageVersion; }
+    qsizetype imageSize() const { return m_imageSize; }
 
 private:
     bool apply();
@@ -28,6 +32,9 @@ private:
     QCommandLineParser m_parser;
     SimOptions m_options;
     QString m_recordPath;
+    QString m_imagePath;
+    int16_t m_imageVersion = 200;
+    qsizetype m_imageSize = 128 * 1024;
     QString m_error;
     bool m_help = false;
 };

@@ -49,4 +49,16 @@ struct SimOptions
     int splitPieces = 1; // every reply goes out in this many writes
     int silentFrom = 0; // no reply to this command and all after it; 0 = off
     int hangUpAfter = 0; // the line hangs up after the reply to this command; 0 = off
+
+    // The processor's boot loader, which ":SAMBA#" starts.
+    bool bootLoaderSilent = false; // fault: after ":SAMBA#" nothing answers at all
+    int corruptPage = -1; // fault: this flash page keeps one wrong bit when written; -1 = off
+    // After the flash was written and the line has been quiet for
+    // kPowerCycleQuiet, the controller is switched off and on, as the user is
+    // asked to do; without it the boot loader runs until a reset command.
+    bool powerCycleAfterFlash = false;
 };
+
+// How long the boot loader's line stays quiet after flashing before the
+// simulated user power-cycles the controller.
+inline constexpr SimTime kPowerCycleQuiet = std::chrono::milliseconds(200);

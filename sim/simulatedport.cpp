@@ -1,5 +1,7 @@
 #include "sim/simulatedport.h"
 
+#include "sim/ptybridge.h"
+
 #include <QElapsedTimer>
 #include <algorithm>
 #include <memory>
@@ -21,8 +23,12 @@ SimulatedPort::SimulatedPort(const SimOptions &options, QObject *parent)
 { }
 
 SimulatedPort::SimulatedPort(const SimOptions &options, Clock clock, QObject *parent)
+    : SimulatedPort(std::make_shared<ControllerSession>(options), std::move(clock), parent)
+{ }
+
+SimulatedPort::SimulatedPort(std::shared_ptr<ControllerSession> session, Clock clock, QObject *parent)
     : SerialPort(parent)
-    , m_session(options)
+    , m_session(std::move(session))
     , m_clock(std::move(clock))
 {
     m_timer.setSingleShot(true);
@@ -30,13 +36,52 @@ SimulatedPort::SimulatedPort(const SimOptions &options, Clock clock, QObject *pa
     connect(&m_timer, &QTimer::timeout, this, &SimulatedPort::deliverNext);
 }
 
+SimulatedPort::~SimulatedPort()
+{
+    closeTerminal();
+}
+
+// The line has one user at a time: opening the port here ends the terminal.
 PortOpenResult SimulatedPort::open(const QString &name, int)
 {
     if (name != QLatin1String(kSimulatorPortName))
         return {PortOpenError::NotFound, tr("There is no simulated controller named %1.").arg(name)};
+    closeTerminal();
     m_received.clear();
     m_open = true;
     return {};
+}
+
+QString SimulatedPort::openTerminal(QString *error)
+{
+    closeTerminal();
+    auto port = std::unique_ptr<SimulatedPort>(new SimulatedPort(m_session, m_clock, nullptr));
+    port->open(QString::fromLatin1(kSimulatorPortName), kBootLoaderBaud);
+    connect(port.get(), &SimulatedPort::commandReceived, this, &SimulatedPort::keep);
+    auto bridge = std::make_unique<PtyBridge>(*port);
+    if (!bridge->open(error))
+        return {};
+    m_terminalPort = std::move(port);
+    m_terminal = std::move(bridge);
+    return m_terminal->devicePath();
+}
+
+void SimulatedPort::closeTerminal()
+{
+    m_terminal.reset();
+    m_terminalPort.reset();
+}
+
+QString SimulatedPort::terminalPath() const
+{
+    return m_terminal ? m_terminal->devicePath() : QString();
+}
+
+void SimulatedPort::keep(const ReceivedCommand &command)
+{
+    if (m_recording)
+        m_record.push_back(command);
+    emit commandReceived(command);
 }
 
 // Replies still on their way are lost with the connection.
@@ -57,12 +102,9 @@ void SimulatedPort::write(const QByteArray &bytes)
 {
     if (!m_open)
         return;
-    SessionOutput out = m_session.receive(bytes, m_clock());
-    for (const ReceivedCommand &command : out.commands) {
-        if (m_recording)
-            m_record.push_back(command);
-        emit commandReceived(command);
-    }
+    SessionOutput out = m_session->receive(bytes, m_clock());
+    for (const ReceivedCommand &command : out.commands)
+        keep(command);
     for (Delivery &delivery : out.deliveries) {
         const auto later = std::upper_bound(m_pending.begin(), m_pending.end(), delivery.due,
             [](SimTime due, const Delivery &d) { return due < d.due; });

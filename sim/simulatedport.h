@@ -7,7 +7,10 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class PtyBridge;
 
 // The port name under which the tool offers the in-process controller.
 inline constexpr char kSimulatorPortName[] = "SIMULATOR";
@@ -18,6 +21,14 @@ inline constexpr char kSimulatorPortName[] = "SIMULATOR";
 // delivery one readyRead. The controller lives as long as the port object:
 // closing and opening the port again keeps its registers, as unplugging the
 // cable would.
+//
+// Another program reaches the same controller through openTerminal(): the
+// firmware update closes this port, hands the terminal's device path to
+// bossac (its -p option, with -U0) while the controller is in its boot loader
+// (after ":SAMBA#"), and opens this port again when bossac has ended, which
+// also ends the terminal. The controller then answers as its session says:
+// still the boot loader, or the new firmware after a power cycle
+// (SimOptions::powerCycleAfterFlash) or bossac's reset (-R).
 class SimulatedPort : public SerialPort
 {
     Q_OBJECT
@@ -27,6 +38,19 @@ public:
     explicit SimulatedPort(const SimOptions &options = {}, QObject *parent = nullptr);
     // clock: the controller's time since it started; tests may pass their own.
     SimulatedPort(const SimOptions &options, Clock clock, QObject *parent = nullptr);
+    ~SimulatedPort() override;
+
+    // Serves the controller's line on a new pseudo-terminal and returns its
+    // device path ("/dev/pts/5"), or an empty text with *error filled when
+    // the system refuses. Commands that arrive there are recorded and
+    // signalled as this port's own. An open terminal is replaced.
+    QString openTerminal(QString *error);
+    void closeTerminal();
+    QString terminalPath() const;
+
+    // The controller behind the port, for a look at its state: which
+    // personality answers, what its flash holds.
+    ControllerSession &session() { return *m_session; }
 
     PortOpenResult open(const QString &name, int baud) override;
     void close() override;
@@ -44,11 +68,15 @@ signals:
     void commandReceived(const ReceivedCommand &command);
 
 private:
+    SimulatedPort(std::shared_ptr<ControllerSession> session, Clock clock, QObject *parent);
+    void keep(const ReceivedCommand &command);
     void armTimer();
     void deliverNext();
 
-    ControllerSession m_session;
+    std::shared_ptr<ControllerSession> m_session; // shared with the terminal's port
     Clock m_clock;
+    std::unique_ptr<SimulatedPort> m_terminalPort;
+    std::unique_ptr<PtyBridge> m_terminal;
     QTimer m_timer;
     std::deque<Delivery> m_pending; // in order of due time
     QByteArray m_received;

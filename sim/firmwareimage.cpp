@@ -1,0 +1,45 @@
+#include "sim/firmwareimage.h"
+
+namespace firmwareimage {
+
+namespace {
+
+constexpr qsizetype kMarkerSize = sizeof(kMarker) - 1;
+constexpr uint32_t kStackTop = 0x20010000;
+constexpr uint32_t kEntry = 0x00400201; // Thumb code after the marker
+
+void putWord(QByteArray &image, qsizetype at, uint32_t value)
+{
+    for (int k = 0; k < 4 && at + k < image.size(); ++k)
+        image[at + k] = char((value >> (8 * k)) & 0xFF);
+}
+
+} // namespace
+
+QByteArray make(int16_t version, qsizetype size)
+{
+    QByteArray image(size, '\0');
+    // Steps of 13 never spell the marker (its letters are 11, 16 and 17 apart).
+    for (qsizetype k = 0; k < size; ++k)
+        image[k] = char(uint8_t(k * 13 + (k >> 9)));
+    putWord(image, 0, kStackTop);
+    putWord(image, 4, kEntry);
+    if (size >= kMarkerOffset + kMarkerSize + 2) {
+        std::copy_n(kMarker, kMarkerSize, image.begin() + kMarkerOffset);
+        image[kMarkerOffset + kMarkerSize] = char(uint16_t(version) & 0xFF);
+        image[kMarkerOffset + kMarkerSize + 1] = char(uint16_t(version) >> 8);
+    }
+    return image;
+}
+
+std::optional<int16_t> versionOf(QByteArrayView image)
+{
+    const qsizetype at = image.indexOf(QByteArrayView(kMarker, kMarkerSize));
+    if (at < 0 || at + kMarkerSize + 2 > image.size())
+        return std::nullopt;
+    const auto low = uint8_t(image[at + kMarkerSize]);
+    const auto high = uint8_t(image[at + kMarkerSize + 1]);
+    return int16_t(uint16_t(low | high << 8));
+}
+
+} // namespace firmwareimage
