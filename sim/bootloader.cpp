@@ -160,6 +160,8 @@ void BootLoader::execute(Event &event)
         writeByte(address, uint8_t(value));
         break;
     case 'S':
+        if (value == 0) // nothing to receive; also what ":S#" from the tool amounts to
+            break;
         m_state = State::ReceivingData;
         m_address = address;
         m_remaining = value;
@@ -168,11 +170,11 @@ void BootLoader::execute(Event &event)
         event.reply = QByteArray(1, xmodem::kStart);
         return;
     case 'R':
+        if (value == 0)
+            break;
         m_state = State::SendingData;
-        m_outgoing.clear();
-        m_outgoing.reserve(value);
-        for (uint32_t k = 0; k < value; ++k)
-            m_outgoing += char(readByte(address + k));
+        m_address = address;
+        m_remaining = value;
         m_sent = 0;
         m_block = 1;
         m_blockOut = false;
@@ -242,17 +244,20 @@ void BootLoader::takeSendingByte(char c, Event &event)
     } else if (!(c == xmodem::kNak && m_blockOut) && !(c == xmodem::kStart && m_block == 1)) {
         return;
     }
-    if (m_sent >= m_outgoing.size()) {
+    if (m_sent >= m_remaining) {
         m_state = State::SendingEnd;
         m_blockOut = false;
         event.reply = QByteArray(1, xmodem::kEot);
         return;
     }
+    // Each block is read from memory when it is sent, so a large request
+    // costs no more than its blocks.
+    QByteArray data;
+    const uint32_t count = qMin<uint32_t>(xmodem::kDataSize, m_remaining - m_sent);
+    for (uint32_t k = 0; k < count; ++k)
+        data += char(readByte(m_address + m_sent + k));
     m_blockOut = true;
-    event.reply = xmodem::block(m_block,
-        QByteArrayView(m_outgoing)
-            .sliced(m_sent)
-            .first(qMin<qsizetype>(xmodem::kDataSize, m_outgoing.size() - m_sent)));
+    event.reply = xmodem::block(m_block, data);
 }
 
 // The monitor does not execute code. It knows the one routine the flash tool

@@ -19,6 +19,7 @@
 //   WADDR,VALUE#  H, O: write a word, half-word or byte; no answer
 //   SADDR,SIZE#        receive SIZE bytes by XMODEM into memory at ADDR
 //   RADDR,SIZE#        send SIZE bytes of memory at ADDR by XMODEM
+//                      (a SIZE of 0 transfers nothing and answers as W does)
 //   GADDR#             run code: see run()
 // The monitor starts interactive: every command is answered with the prompt
 // "\n\r>" (reads in text, "0x" and eight digits, before it), so the flash
@@ -84,12 +85,12 @@ private:
     int m_argument = 0;
     QByteArray m_text; // the command as received, for the record
 
-    // The XMODEM transfer in progress.
+    // The XMODEM transfer in progress: where the data goes to or comes from,
+    // how much is left to receive or there is to send in all.
     uint32_t m_address = 0;
     uint32_t m_remaining = 0;
     int m_block = 1;
     QByteArray m_pending; // a block being received
-    QByteArray m_outgoing; // the data being sent
-    qsizetype m_sent = 0; // bytes of m_outgoing in acknowledged blocks
+    uint32_t m_sent = 0; // bytes sent in acknowledged blocks
     bool m_blockOut = false; // a block is on its way and not yet acknowledged
 };
