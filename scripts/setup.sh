@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-qpa-plugins qt6-translations-l10n
   libgtest-dev libgmock-dev googletest
   util-linux passwd
+  bossa-cli
 )
 
 missing=()
