@@ -219,6 +219,12 @@ TEST_F(Bossac, InProcessControllerIsFlashedThroughItsTerminal)
     SimulatedPort port(options);
     ASSERT_TRUE(port.open(QString::fromLatin1(kSimulatorPortName), 9600).ok());
     port.write(":SAMBA#");
+    // The wizard's probe, as it sends it before handing the line over.
+    ASSERT_TRUE(port.setBaudRate(115200));
+    QByteArray line;
+    port.write("N#");
+    EXPECT_TRUE(pumpUntil([&] { return (line += port.readAll()).size() >= 2; }));
+    EXPECT_EQ(line, "\n\r");
     port.close();
 
     QString error;
