@@ -54,7 +54,7 @@ SimTime ControllerSession::lineTime(qsizetype chars) const
 // While the controller's firmware runs, bytes go through the command framer
 // one by one, so that the bytes after ":SAMBA#" in the same arrival already
 // reach the boot loader.
-SessionOutput ControllerSession::receive(QByteArrayView bytes, SimTime now)
+SessionOutput ControllerSession::receive(QByteArrayView bytes, SimTime now, int lineRate)
 {
     SessionOutput out;
     if (m_hungUp)
@@ -66,7 +66,8 @@ SessionOutput ControllerSession::receive(QByteArrayView bytes, SimTime now)
             bytes = bytes.sliced(receiveByController(bytes, now, out));
             break;
         case Personality::BootLoader:
-            receiveByBootLoader(bytes, now, out);
+            if (lineRate == 0 || lineRate == kBootLoaderBaud)
+                receiveByBootLoader(bytes, now, out);
             bytes = {};
             break;
         case Personality::Silent:

@@ -59,7 +59,10 @@ public:
 
     explicit ControllerSession(const SimOptions &options);
 
-    SessionOutput receive(QByteArrayView bytes, SimTime now);
+    // lineRate: the baud rate the sender uses, when known (0: not known).
+    // The boot loader understands only 115200; at any other rate its bytes
+    // arrive garbled and it does not answer.
+    SessionOutput receive(QByteArrayView bytes, SimTime now, int lineRate = 0);
 
     bool hungUp() const { return m_hungUp; }
 

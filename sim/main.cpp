@@ -70,7 +70,9 @@ int main(int argc, char **argv)
     }
 
     SimulatedPort port(commandLine.options());
-    port.open(QString::fromLatin1(kSimulatorPortName), kControllerBaud);
+    // A pseudo-terminal carries bytes at no rate of its own: the controller
+    // and its boot loader both understand whatever the other end sets.
+    port.open(QString::fromLatin1(kSimulatorPortName), 0);
 
     QFile record(commandLine.recordPath());
     if (!record.fileName().isEmpty()) {

@@ -42,13 +42,14 @@ SimulatedPort::~SimulatedPort()
 }
 
 // The line has one user at a time: opening the port here ends the terminal.
-PortOpenResult SimulatedPort::open(const QString &name, int)
+PortOpenResult SimulatedPort::open(const QString &name, int baud)
 {
     if (name != QLatin1String(kSimulatorPortName))
         return {PortOpenError::NotFound, tr("There is no simulated controller named %1.").arg(name)};
     closeTerminal();
     m_received.clear();
     m_open = true;
+    m_baud = baud;
     return {};
 }
 
@@ -56,7 +57,7 @@ QString SimulatedPort::openTerminal(QString *error)
 {
     closeTerminal();
     auto port = std::unique_ptr<SimulatedPort>(new SimulatedPort(m_session, m_clock, nullptr));
-    port->open(QString::fromLatin1(kSimulatorPortName), kBootLoaderBaud);
+    port->open(QString::fromLatin1(kSimulatorPortName), 0); // a terminal has no line rate
     connect(port.get(), &SimulatedPort::commandReceived, this, &SimulatedPort::keep);
     auto bridge = std::make_unique<PtyBridge>(*port);
     if (!bridge->open(error))
@@ -93,16 +94,19 @@ void SimulatedPort::close()
     m_received.clear();
 }
 
-bool SimulatedPort::setBaudRate(int)
+bool SimulatedPort::setBaudRate(int baud)
 {
-    return m_open;
+    if (!m_open)
+        return false;
+    m_baud = baud;
+    return true;
 }
 
 void SimulatedPort::write(const QByteArray &bytes)
 {
     if (!m_open)
         return;
-    SessionOutput out = m_session->receive(bytes, m_clock());
+    SessionOutput out = m_session->receive(bytes, m_clock(), m_baud);
     for (const ReceivedCommand &command : out.commands)
         keep(command);
     for (Delivery &delivery : out.deliveries) {

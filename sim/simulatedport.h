@@ -22,6 +22,10 @@ inline constexpr char kSimulatorPortName[] = "SIMULATOR";
 // closing and opening the port again keeps its registers, as unplugging the
 // cable would.
 //
+// The port's baud rate matters only to the boot loader, which answers at
+// 115200 alone, as the processor's ROM does; the firmware's protocol is
+// understood at any rate.
+//
 // Another program reaches the same controller through openTerminal(): the
 // firmware update closes this port, hands the terminal's device path to
 // bossac (its -p option, with -U0) while the controller is in its boot loader
@@ -51,6 +55,8 @@ public:
     // The controller behind the port, for a look at its state: which
     // personality answers, what its flash holds.
     ControllerSession &session() { return *m_session; }
+    // The controller's time now, for the session's questions.
+    SimTime now() const { return m_clock(); }
 
     PortOpenResult open(const QString &name, int baud) override;
     void close() override;
@@ -83,4 +89,5 @@ private:
     std::vector<ReceivedCommand> m_record;
     bool m_recording = false;
     bool m_open = false;
+    int m_baud = 0; // the rate the port was set to; the boot loader hears only 115200
 };

@@ -478,10 +478,10 @@ INSTANTIATE_TEST_SUITE_P(Sim, FirmwareImageVersion, ::testing::ValuesIn(kVersion
 // The controller's line: the boot loader takes over on ":SAMBA#" and gives
 // the line back after a reset or a power cycle.
 
-QByteArray answers(ControllerSession &session, QByteArrayView input, SimTime now)
+QByteArray answers(ControllerSession &session, QByteArrayView input, SimTime now, int rate = 0)
 {
     QByteArray out;
-    for (const Delivery &delivery : session.receive(input, now).deliveries)
+    for (const Delivery &delivery : session.receive(input, now, rate).deliveries)
         out += delivery.bytes;
     return out;
 }
@@ -547,6 +547,33 @@ const LineCase kLineCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sim, BootLoaderOnTheLine, ::testing::ValuesIn(kLineCases), ByCaseName());
+
+struct RateCase
+{
+    const char *name;
+    int rate;
+    QByteArray reply;
+};
+
+class BootLoaderLineRate : public ::testing::TestWithParam<RateCase>
+{
+};
+
+TEST_P(BootLoaderLineRate, ProbeIsHeardOnlyAt115200)
+{
+    ControllerSession session {SimOptions {}};
+    session.receive(":SAMBA#", SimTime {0}, 9600);
+    EXPECT_EQ(answers(session, "N#", SimTime {0}, GetParam().rate), GetParam().reply);
+}
+
+const RateCase kRateCases[] = {
+    {"115200 baud", 115200, "\n\r"},
+    {"still at 9600 baud", 9600, ""},
+    {"57600 baud", 57600, ""},
+    {"rate not known (a terminal)", 0, "\n\r"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sim, BootLoaderLineRate, ::testing::ValuesIn(kRateCases), ByCaseName());
 
 TEST(BootLoaderSession, SwitchClearsTheBootFlag)
 {
