@@ -118,6 +118,22 @@ protected:
     QTemporaryDir m_dir;
 };
 
+TEST(SimImageWriter, WritesAnImageOfTheSizeWithItsVersion)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("made.bin"));
+    QProcess sim;
+    sim.start(binPath(QStringLiteral("kalvenor-sim")),
+        {QStringLiteral("--write-image"), path, QStringLiteral("--image-version"), QStringLiteral("275"),
+            QStringLiteral("--image-size"), QStringLiteral("65536")});
+    ASSERT_TRUE(sim.waitForFinished(30000));
+    EXPECT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+    const QByteArray image = fileContents(path);
+    EXPECT_EQ(image.size(), 65536);
+    EXPECT_EQ(image.mid(0x100, 6), QByteArray("KVFW\x13\x01", 6));
+    EXPECT_EQ(firmwareimage::versionOf(image), 275);
+}
+
 struct IdentifyCase
 {
     const char *name;

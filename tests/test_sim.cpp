@@ -723,11 +723,13 @@ TEST_F(Port, RestartThenStatusPollSeesSoftwareReset)
 TEST(SimCommandLineParse, EveryOptionReachesItsField)
 {
     SimCommandLine commandLine;
-    ASSERT_TRUE(commandLine.parse({"kalvenor-sim", "--device-type", "2", "--product-config", "0x2000000E",
-        "--product-name", "QAD70", "--vendor-name", "NORDWIND", "--serial", "B-291", "--date-code", "07/12/21",
-        "--firmware-version", "-5", "--chip", "sam3n2b", "--reset-cause", "2", "--restart-ms", "1500", "--baud", "9600",
-        "--turnaround-ms", "0", "--drop-every", "7", "--drop-letters", "rn", "--garbage", "3", "--split", "4",
-        "--silent-from", "20", "--hang-up-after", "30", "--record", "/tmp/x.txt"}))
+    ASSERT_TRUE(commandLine.parse(
+        {"kalvenor-sim", "--device-type", "2", "--product-config", "0x2000000E", "--product-name", "QAD70",
+            "--vendor-name", "NORDWIND", "--serial", "B-291", "--date-code", "07/12/21", "--firmware-version", "-5",
+            "--chip", "sam3n2b", "--reset-cause", "2", "--restart-ms", "1500", "--baud", "9600", "--turnaround-ms", "0",
+            "--drop-every", "7", "--drop-letters", "rn", "--garbage", "3", "--split", "4", "--silent-from", "20",
+            "--hang-up-after", "30", "--record", "/tmp/x.txt", "--corrupt-page", "5", "--no-boot-loader",
+            "--power-cycle", "--write-image", "/tmp/fw.bin", "--image-version", "-7", "--image-size", "4096"}))
         << commandLine.errorText().toStdString();
     const SimOptions &o = commandLine.options();
     EXPECT_EQ(o.deviceType, 2);
@@ -749,6 +751,12 @@ TEST(SimCommandLineParse, EveryOptionReachesItsField)
     EXPECT_EQ(o.silentFrom, 20);
     EXPECT_EQ(o.hangUpAfter, 30);
     EXPECT_EQ(commandLine.recordPath(), QStringLiteral("/tmp/x.txt"));
+    EXPECT_EQ(o.corruptPage, 5);
+    EXPECT_TRUE(o.bootLoaderSilent);
+    EXPECT_TRUE(o.powerCycleAfterFlash);
+    EXPECT_EQ(commandLine.imagePath(), QStringLiteral("/tmp/fw.bin"));
+    EXPECT_EQ(commandLine.imageVersion(), -7);
+    EXPECT_EQ(commandLine.imageSize(), 4096);
 }
 
 TEST(SimCommandLineParse, RawNumbersAndDefaults)
@@ -760,6 +768,10 @@ TEST(SimCommandLineParse, RawNumbersAndDefaults)
     EXPECT_EQ(commandLine.options().dateCode, 0x0003020Au); // "010" is ten, not octal
     EXPECT_EQ(commandLine.options().productName, QStringLiteral("QAV50"));
     EXPECT_FALSE(commandLine.helpRequested());
+    EXPECT_EQ(commandLine.options().corruptPage, -1);
+    EXPECT_FALSE(commandLine.options().bootLoaderSilent);
+    EXPECT_FALSE(commandLine.options().powerCycleAfterFlash);
+    EXPECT_TRUE(commandLine.imagePath().isEmpty());
 }
 
 struct BadArgumentCase
@@ -797,6 +809,9 @@ const BadArgumentCase kBadArguments[] = {
     {"NegativeBaud", {"--baud", "-1"}, "baud"},
     {"SplitZero", {"--split", "0"}, "split"},
     {"DropDigits", {"--drop-letters", "R1"}, "drop-letters"},
+    {"CorruptPageNegative", {"--corrupt-page", "-1"}, "corrupt-page"},
+    {"ImageSizeZero", {"--image-size", "0"}, "image-size"},
+    {"ImageVersionPast16Bits", {"--image-version", "40000"}, "image-version"},
     {"UnknownOption", {"--colour", "red"}, "colour"},
     {"StrayArgument", {"extra"}, "extra"},
 };
