@@ -85,6 +85,13 @@ std::vector<BootLoader::Event> BootLoader::receive(QByteArrayView bytes)
     return events;
 }
 
+void BootLoader::abandonTransfer()
+{
+    m_state = State::Command;
+    m_pending.clear();
+    m_blockOut = false;
+}
+
 // The monitor is lenient, as the ROM is: a letter starts a command, hex
 // digits build its arguments, ',' moves to the second one, anything else is
 // skipped, and '#' runs what was given.

@@ -56,6 +56,13 @@ public:
 
     bool binaryMode() const { return m_binary; }
 
+    // An XMODEM transfer is under way (or waiting for its start). The ROM
+    // gives up on one whose other end has gone quiet; the session decides
+    // when (a flash tool stopped in the middle must not leave the monitor
+    // deaf to the next one).
+    bool inTransfer() const { return m_state != State::Command; }
+    void abandonTransfer();
+
     // The memory as the monitor's w and W commands see it.
     uint32_t readWord(uint32_t address);
     void writeWord(uint32_t address, uint32_t value, bool *reset = nullptr);

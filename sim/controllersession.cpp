@@ -21,6 +21,10 @@ constexpr int kBitsPerCharacter = 10; // 8N1
 constexpr uint8_t kPoweredUp = 0;
 constexpr uint8_t kResetBySoftware = 3;
 
+// How long the boot loader waits in an XMODEM transfer for the other end's
+// next step before it takes commands again.
+constexpr SimTime kTransferGivenUp = std::chrono::seconds(2);
+
 // The firmware the simulated controller leaves the factory with.
 constexpr qsizetype kFactoryImageSize = 4096;
 
@@ -121,6 +125,10 @@ qsizetype ControllerSession::receiveByController(QByteArrayView bytes, SimTime n
 void ControllerSession::receiveByBootLoader(QByteArrayView bytes, SimTime now, SessionOutput &out)
 {
     const SimTime charTime = bootLoaderCharTime();
+    // Stray bytes (a new flash tool's opening) do not keep a transfer alive;
+    // only its own steps, each of which the boot loader answers, do.
+    if (m_bootLoader->inTransfer() && now - m_lineFree >= kTransferGivenUp)
+        m_bootLoader->abandonTransfer();
     const SimTime start = std::max(now, m_inputFree);
     m_inputFree = start + charTime * bytes.size();
     for (const BootLoader::Event &event : m_bootLoader->receive(bytes)) {

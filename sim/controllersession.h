@@ -51,7 +51,8 @@ struct SessionOutput
 // with the factory registers and logo (its stored configuration was in the
 // flash) and the firmware version of the new image (firmwareimage.h). The
 // controller-protocol faults (drops, noise, splits) do not touch the boot
-// loader.
+// loader. A transfer that has not moved on for two seconds (a flash tool
+// stopped in the middle) is given up, so the next one is heard.
 class ControllerSession
 {
 public:

@@ -641,6 +641,23 @@ const PowerCycleCase kPowerCycleCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sim, BootLoaderPowerCycle, ::testing::ValuesIn(kPowerCycleCases), ByCaseName());
 
+TEST(BootLoaderSession, TransferLeftHangingIsGivenUpAfterTwoSeconds)
+{
+    ControllerSession session {SimOptions {}};
+    EXPECT_EQ(answers(session, ":SAMBA#N#S20000000,00000080#", SimTime {0}), "\n\rC");
+    EXPECT_EQ(answers(session, "N#", 1s), "") << "still waiting for the first block";
+    EXPECT_EQ(answers(session, "N#", 1900ms), "") << "stray bytes do not keep it waiting longer";
+    EXPECT_EQ(answers(session, "\x80\x80#N#", 2s), "\n\r") << "a new flash tool is heard";
+}
+
+TEST(BootLoaderSession, TransferThatMovesOnIsNotGivenUp)
+{
+    ControllerSession session {SimOptions {}};
+    session.receive(":SAMBA#N#S20000000,00000100#", SimTime {0});
+    EXPECT_EQ(answers(session, xmodem::block(1, QByteArray(128, 'a')), 1500ms), "\x06");
+    EXPECT_EQ(answers(session, xmodem::block(2, QByteArray(128, 'b')), 3s), "\x06");
+}
+
 TEST(BootLoaderSession, PacedLineTakesTheTimeOfItsBytes)
 {
     SimOptions options;

@@ -274,4 +274,37 @@ TEST_F(Bossac, InProcessControllerIsFlashedThroughItsTerminal)
     EXPECT_EQ(received, "!U04FA000000#");
 }
 
+// A run stopped half-way (the wizard's Cancel) leaves the boot loader in
+// ROM: once it has given up the broken transfer, bossac starts again from
+// the beginning and completes.
+TEST_F(Bossac, StoppedRunCanBeRepeated)
+{
+    SimulatedPort port;
+    ASSERT_TRUE(port.open(QString::fromLatin1(kSimulatorPortName), 9600).ok());
+    port.write(":SAMBA#");
+    port.close();
+    QString error;
+    const QString device = port.openTerminal(&error);
+    ASSERT_FALSE(device.isEmpty()) << error.toStdString();
+    const QString firmware = image();
+
+    QProcess stopped;
+    stopped.setProcessChannelMode(QProcess::MergedChannels);
+    stopped.start(bossacProgram(),
+        {QStringLiteral("-U0"), QStringLiteral("-p"), device, QStringLiteral("-e"), QStringLiteral("-w"),
+            QStringLiteral("-v"), firmware});
+    QByteArray output;
+    EXPECT_TRUE(pumpUntil([&] { return (output += stopped.readAll()).contains("(20/256 pages)"); }, 60s));
+    stopped.kill();
+    stopped.waitForFinished();
+
+    // bossac -i fails while the boot loader still waits for the stopped
+    // transfer, and succeeds once it has given up.
+    EXPECT_TRUE(pumpUntil([&] { return runBossac(device, {QStringLiteral("-i")}).exitCode == 0; }, 30s));
+    const BossacRun again = runBossac(
+        device, {QStringLiteral("-e"), QStringLiteral("-w"), QStringLiteral("-b"), QStringLiteral("-v"), firmware});
+    EXPECT_EQ(again.exitCode, 0) << again.output.toStdString();
+    EXPECT_EQ(port.session().flash().contents(), fileContents(firmware));
+}
+
 } // namespace
