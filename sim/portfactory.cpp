@@ -5,8 +5,13 @@
 
 std::unique_ptr<SerialPort> createPort(const QString &name)
 {
-    if (name == QLatin1String(kSimulatorPortName))
-        return std::make_unique<SimulatedPort>();
+    if (name == QLatin1String(kSimulatorPortName)) {
+        // Nobody can switch a simulated controller off and on when the
+        // firmware update asks for it, so it does so itself after flashing.
+        SimOptions options;
+        options.powerCycleAfterFlash = true;
+        return std::make_unique<SimulatedPort>(options);
+    }
     return std::make_unique<QtSerialPort>();
 }
 

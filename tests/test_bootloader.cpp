@@ -2,7 +2,9 @@
 #include "sim/controllersession.h"
 #include "sim/embeddedflash.h"
 #include "sim/firmwareimage.h"
+#include "sim/portfactory.h"
 #include "sim/processorlayout.h"
+#include "sim/simulatedport.h"
 #include "sim/xmodem.h"
 #include "tests/support/casename.h"
 
@@ -656,6 +658,19 @@ TEST(BootLoaderSession, TransferThatMovesOnIsNotGivenUp)
     session.receive(":SAMBA#N#S20000000,00000100#", SimTime {0});
     EXPECT_EQ(answers(session, xmodem::block(1, QByteArray(128, 'a')), 1500ms), "\x06");
     EXPECT_EQ(answers(session, xmodem::block(2, QByteArray(128, 'b')), 3s), "\x06");
+}
+
+// The port the tool offers as "SIMULATOR" switches itself off and on after
+// flashing, as its user cannot.
+TEST(BootLoaderSession, ToolsSimulatorPowerCyclesItself)
+{
+    const std::unique_ptr<SerialPort> port = createPort(QString::fromLatin1(kSimulatorPortName));
+    auto *simulator = qobject_cast<SimulatedPort *>(port.get());
+    ASSERT_NE(simulator, nullptr);
+    ASSERT_TRUE(port->open(QString::fromLatin1(kSimulatorPortName), 115200).ok());
+    port->write(":SAMBA#N#");
+    port->write("W400E0A04,5A000005#W00400000,20010000#W00400004,00400201#W400E0A04,5A000003#W400E0A04,5A00010B#");
+    EXPECT_EQ(simulator->session().personality(simulator->now() + 1s), ControllerSession::Personality::Controller);
 }
 
 TEST(BootLoaderSession, PacedLineTakesTheTimeOfItsBytes)
