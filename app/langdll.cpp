@@ -1,11 +1,10 @@
 #include "app/langdll.h"
 
 #include "app/atomicfile.h"
+#include "app/datapaths.h"
 #include "app/langcatalogue.h"
 #include "app/stringtable.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 
 namespace {
@@ -35,7 +34,7 @@ LangDll::LangDll()
 }
 
 LangDll::LangDll(const QString &searchDir, const QLocale &locale)
-    : m_searchDir(searchDir.isEmpty() ? QCoreApplication::applicationDirPath() : searchDir)
+    : m_searchDirs(searchDir.isEmpty() ? datapaths::DataDirs() : QStringList {searchDir})
     , m_locale(locale)
 {
 }
@@ -44,11 +43,11 @@ void LangDll::LoadLangDll(QString strDll)
 {
     CloseLibrary();
     // The name comes from the settings file: only a catalogue of the search
-    // folder is read, never a file a path points to.
+    // folders is read, never a file a path points to.
     if (strDll.isEmpty() || strDll.contains(QLatin1Char('/')) || strDll.contains(QLatin1Char('\\')))
         return;
-    QFile file(QDir(m_searchDir).filePath(strDll + kCatalogueSuffix));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file(datapaths::FindDataFile(strDll + kCatalogueSuffix, m_searchDirs));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         return;
     m_library = langcatalogue::Parse(file.readAll());
     m_libraryName = strDll;

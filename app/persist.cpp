@@ -2,7 +2,6 @@
 
 #include "app/atomicfile.h"
 #include "app/initext.h"
-#include "app/settingslocation.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,23 +48,39 @@ bool BreaksTheSection(const QString &text)
 } // namespace
 
 Persist::Persist()
-    : Persist(settingslocation::IniFilePath())
+    : Persist(datapaths::SettingsLocation())
 {
 }
 
-Persist::Persist(const QString &settingsFilePath)
+Persist::Persist(const datapaths::SettingsFiles &files)
+    : Persist(files.own, files.prepared)
+{
+}
+
+Persist::Persist(const QString &settingsFilePath, const QString &preparedFilePath)
     : m_settingsFile(settingsFilePath)
+    , m_preparedFile(preparedFilePath)
 {
 }
 
 QString Persist::ReadIniValue(QString &Variable) const
 {
-    return ReadIniValueEx(Variable, kSection, m_settingsFile);
+    const QString value = ReadIniValueEx(Variable, kSection, m_settingsFile);
+    return value.isEmpty() ? ReadPrepared(Variable) : value;
 }
 
 QString Persist::ReadIniValue(const QString &Variable) const
 {
-    return ReadIniValueEx(Variable, kSection, m_settingsFile);
+    const QString value = ReadIniValueEx(Variable, kSection, m_settingsFile);
+    return value.isEmpty() ? ReadPrepared(Variable) : value;
+}
+
+QString Persist::ReadPrepared(const QString &Variable) const
+{
+    // The reader would create a missing file; the prepared one is only read.
+    if (m_preparedFile.isEmpty() || !QFileInfo(m_preparedFile).isFile())
+        return {};
+    return ReadIniValueEx(Variable, kSection, m_preparedFile);
 }
 
 bool Persist::WriteIniValue(const QString &PutVariable, const QString &PutValue, QString *error) const

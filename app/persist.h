@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/datapaths.h"
+
 #include <QString>
 
 // The settings store: single keys of an INI-style file, read and written one
@@ -9,13 +11,16 @@
 class Persist
 {
 public:
-    // The settings file of the window program (settingslocation.h), also
-    // when the command-line tool runs.
+    // The settings file of the window program (datapaths.h), also when the
+    // command-line tool runs.
     Persist();
-    explicit Persist(const QString &settingsFilePath);
+    // `preparedFilePath`, when given, supplies the keys the settings file
+    // leaves empty; it is only read, never created or written.
+    explicit Persist(const QString &settingsFilePath, const QString &preparedFilePath = {});
 
     // Reading lower-cases the caller's key variable, as the store always has;
-    // the const forms leave the argument alone.
+    // the const forms leave the argument alone. A key the settings file
+    // leaves empty is read from the prepared file.
     QString ReadIniValue(QString &Variable) const;
     QString ReadIniValue(const QString &Variable) const;
     bool WriteIniValue(const QString &PutVariable, const QString &PutValue, QString *error = nullptr) const;
@@ -36,5 +41,9 @@ public:
     QString SettingsFilePath() const;
 
 private:
+    Persist(const datapaths::SettingsFiles &files);
+    QString ReadPrepared(const QString &Variable) const;
+
     QString m_settingsFile;
+    QString m_preparedFile;
 };

@@ -1,9 +1,8 @@
 #include "app/servicemodes.h"
 
+#include "app/datapaths.h"
 #include "app/persist.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -17,7 +16,7 @@ bool unlocks(const QString &setting, const QString &code)
 
 QString VendorFilePath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(kVendorFileName);
+    return datapaths::FindDataFile(kVendorFileName);
 }
 
 VendorCodes LoadVendorCodes(const QString &vendorFilePath)

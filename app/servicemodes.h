@@ -3,7 +3,7 @@
 #include <QString>
 
 // The access codes that unlock the service modes. They ship in a vendor file
-// beside the program, so a vendor sets its own without a rebuild.
+// with the program's data files, so a vendor sets its own without a rebuild.
 struct VendorCodes
 {
     QString calibration; // unlocks with the "CALIBRATION" setting
@@ -11,12 +11,13 @@ struct VendorCodes
     QString customVendor; // also compared with "ADVANCED"
 };
 
-// Name of the vendor file beside the programs.
+// Name of the vendor file among the data files.
 inline const QString kVendorFileName = QStringLiteral("kalvenor-vendor.ini");
 // Its section (the settings reader wants section headers in lower case).
 inline const QString kVendorSection = QStringLiteral("[vendor]");
 
-// The vendor file beside the running program.
+// The vendor file of the running program's data folders (datapaths.h);
+// empty when none holds one.
 QString VendorFilePath();
 
 // Reads the codes from the "[vendor]" section. A missing file is not created

@@ -1,3 +1,4 @@
+#include "app/appidentity.h"
 #include "cli/cliargs.h"
 #include "cli/clisession.h"
 #include "cli/commands.h"
@@ -48,6 +49,7 @@ int runCommand(const CliArgs &args)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    appidentity::Apply(QStringLiteral("kalvenor-cli"));
     const CliParse parsed = parseCliArgs(app.arguments().mid(1));
     if (parsed.args.help) {
         std::fputs(helpText().toLocal8Bit().constData(), stdout);

@@ -1,20 +1,21 @@
 #include "cli/portchoice.h"
 
 #include "app/persist.h"
-#include "app/settingslocation.h"
 
 #include <QFileInfo>
 
-QString portFromSettings(const QString &settingsFilePath)
+QString portFromSettings(const datapaths::SettingsFiles &files)
 {
-    // The store creates a missing file on reading; the check keeps this a
-    // pure read.
-    if (!QFileInfo::exists(settingsFilePath))
+    // The store creates a missing settings file on reading; reading only
+    // files that exist keeps this a pure read.
+    const bool ownExists = QFileInfo::exists(files.own);
+    const QString first = ownExists ? files.own : files.prepared;
+    if (first.isEmpty())
         return {};
-    return Persist(settingsFilePath).ReadIniValue(QStringLiteral("PORT"));
+    return Persist(first, ownExists ? files.prepared : QString()).ReadIniValue(QStringLiteral("PORT"));
 }
 
 QString portFromSettings()
 {
-    return portFromSettings(settingslocation::IniFilePath());
+    return portFromSettings(datapaths::SettingsLocation());
 }

@@ -11,6 +11,9 @@ packages=(
   libgtest-dev libgmock-dev googletest
   util-linux passwd
   bossa-cli
+  # The install tests validate the desktop entry and metainfo; CPack derives
+  # the Debian package's dependencies with dpkg-shlibdeps (dpkg-dev, file).
+  desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

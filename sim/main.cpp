@@ -1,3 +1,4 @@
+#include "app/appidentity.h"
 #include "sim/firmwareimage.h"
 #include "sim/ptybridge.h"
 #include "sim/simcommandline.h"
@@ -45,7 +46,7 @@ bool watchStopSignals(QCoreApplication &app)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("kalvenor-sim"));
+    appidentity::Apply(QStringLiteral("kalvenor-sim"));
     QTextStream err(stderr);
 
     SimCommandLine commandLine;

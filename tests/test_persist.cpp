@@ -1,6 +1,6 @@
+#include "app/datapaths.h"
 #include "app/initext.h"
 #include "app/persist.h"
-#include "app/settingslocation.h"
 #include "support/casename.h"
 #include "support/testfiles.h"
 
@@ -276,8 +276,8 @@ protected:
 TEST_F(SettingsLocation, BesideTheProgramWhenItsFolderIsWritable)
 {
     EXPECT_EQ(
-        settingslocation::IniFilePath(m_program.path()), m_program.filePath(QStringLiteral("kalvenor-config.ini")));
-    EXPECT_EQ(settingslocation::IniFilePath(m_program.path(), QStringLiteral("kalvenor-config.exe")),
+        datapaths::SettingsLocation(m_program.path()).own, m_program.filePath(QStringLiteral("kalvenor-config.ini")));
+    EXPECT_EQ(datapaths::SettingsLocation(m_program.path(), QStringLiteral("kalvenor-config.exe")).own,
         m_program.filePath(QStringLiteral("kalvenor-config.ini")));
 }
 
@@ -289,23 +289,23 @@ TEST_F(SettingsLocation, UserConfigFolderOtherwise)
     const QString file = m_program.filePath(QStringLiteral("plain"));
     writeFile(file, "x");
     const QString expected = m_config.filePath(QStringLiteral("kalvenor-config.ini"));
-    EXPECT_EQ(settingslocation::IniFilePath(missing), expected);
-    EXPECT_EQ(settingslocation::IniFilePath(file), expected);
+    EXPECT_EQ(datapaths::SettingsLocation(missing).own, expected);
+    EXPECT_EQ(datapaths::SettingsLocation(file).own, expected);
 }
 
 TEST_F(SettingsLocation, ConfigFolderFallsBackToHomeConfig)
 {
-    EXPECT_EQ(settingslocation::UserConfigDir(), m_config.path());
+    EXPECT_EQ(datapaths::UserConfigDir(), m_config.path());
     qputenv("XDG_CONFIG_HOME", "relative/ignored");
-    EXPECT_EQ(settingslocation::UserConfigDir(), QDir::homePath() + QStringLiteral("/.config"));
+    EXPECT_EQ(datapaths::UserConfigDir(), QDir::homePath() + QStringLiteral("/.config"));
     qunsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(settingslocation::UserConfigDir(), QDir::homePath() + QStringLiteral("/.config"));
+    EXPECT_EQ(datapaths::UserConfigDir(), QDir::homePath() + QStringLiteral("/.config"));
 }
 
 TEST_F(SettingsLocation, MissingConfigFolderIsCreatedOnFirstUse)
 {
     qputenv("XDG_CONFIG_HOME", m_config.filePath(QStringLiteral("new/sub")).toUtf8());
-    const Persist store(settingslocation::IniFilePath(m_program.filePath(QStringLiteral("gone"))));
+    const Persist store(datapaths::SettingsLocation(m_program.filePath(QStringLiteral("gone"))).own);
     ASSERT_TRUE(store.WriteIniValue(QStringLiteral("PORT"), QStringLiteral("COM3")));
     EXPECT_EQ(
         Str(ReadAll(m_config.filePath(QStringLiteral("new/sub/kalvenor-config.ini")))), "[default]\r\nPORT=COM3\r\n");

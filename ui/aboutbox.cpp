@@ -1,5 +1,7 @@
 #include "ui/aboutbox.h"
 
+#include "app/appidentity.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -40,10 +42,7 @@ frmAbout::frmAbout(const TextSource &texts, QWidget *parent)
 
 QString frmAbout::versionLine()
 {
-    return QStringLiteral("Version %1.%2.%3")
-        .arg(KALVENOR_VERSION_MAJOR)
-        .arg(KALVENOR_VERSION_MINOR)
-        .arg(KALVENOR_VERSION_PATCH);
+    return QStringLiteral("Version ") + appidentity::Version();
 }
 
 QString frmAbout::disclaimer(const QString &rightsText)
