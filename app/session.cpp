@@ -30,8 +30,19 @@ bool samePorts(const QList<PortEntry> &a, const QList<PortEntry> &b)
 AppSession::AppSession(SessionSetup setup, QObject *parent)
     : QObject(parent)
     , nav(link, [this](int16_t id) { return text(id); })
+    , co2(link)
     , m_setup(std::move(setup))
 {
+    PageHooks hooks = nav.hooks();
+    hooks.co2Enter = [this] { co2.enter(); };
+    hooks.co2Leave = [this] { co2.leave(); };
+    nav.setHooks(std::move(hooks));
+    // The CO2 page reads through the pass-through, not the queue: the end
+    // of its read sequence is the page's completion step.
+    connect(&co2, &Co2Page::readFinished, this, [this] {
+        if (nav.ActiveTab == kCo2Page)
+            nav.PageComplete();
+    });
     connect(&link, &DeviceLink::PageComplete, &nav, &Navigation::PageComplete);
     connect(&link, &DeviceLink::portProblem, this, &AppSession::setPortProblem);
     // A decoded reply shows the port works again.
@@ -60,6 +71,7 @@ void AppSession::startUp()
     nav.setCommsFrameVisible(false);
     nav.appid = -1;
     link.startTimer();
+    co2.setRealTimers(true);
     // Selecting the device page drops the read the port selection started
     // and reads the identity again, now for the page.
     nav.NavTab1_Click(kDevicePage);
@@ -137,6 +149,7 @@ void AppSession::shutDown()
     if (const auto &leave = nav.hooks().co2Leave)
         leave();
     m_portWatch.stop();
+    co2.setRealTimers(false);
     link.stopTimer();
     link.closePort();
 }
@@ -174,6 +187,9 @@ void AppSession::selectPort(const QString &name)
 
 void AppSession::usePort(const QString &name)
 {
+    // The controller on the old port must not stay behind in the CO2
+    // pass-through, where it answers none of its own commands.
+    co2.leave();
     setPortProblem(QString());
     m_portName = name;
     writeSetting(kPortKey, name);

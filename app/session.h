@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/servicemodes.h"
+#include "co2/co2page.h"
 #include "device/navigation.h"
 #include "link/devicelink.h"
 #include "link/portlist.h"
@@ -90,6 +91,7 @@ public:
 
     DeviceLink link;
     Navigation nav;
+    Co2Page co2; // the CO2 sensor page
     std::unique_ptr<Persist> oPersist;
     std::unique_ptr<LangDll> oLangDll;
     QString LanguageDll;

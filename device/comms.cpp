@@ -3,18 +3,8 @@
 #include "device/registermap.h"
 #include "link/registers.h"
 
-#include <QLocale>
-#include <cmath>
 
 namespace {
-
-// Banker's rounding, as the controller's earlier tools converted text boxes.
-double roundHalfEven(double value)
-{
-    if (std::fabs(value - std::trunc(value)) == 0.5)
-        return 2.0 * std::round(value / 2.0);
-    return std::round(value);
-}
 
 // The old byte stays when the list has nothing selected or an item the
 // register cannot hold: a write must not turn an unknown setting into 0.
@@ -26,24 +16,6 @@ int32_t withSelection(int32_t value, int byte, int index)
 }
 
 } // namespace
-
-std::optional<double> RoundedNumber(const QString &text)
-{
-    // Group separators are refused: in a German locale "246.5" would
-    // otherwise read as 2465.
-    const QString trimmed = text.trimmed();
-    QLocale local;
-    local.setNumberOptions(QLocale::RejectGroupSeparator);
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    double value = local.toDouble(trimmed, &ok);
-    if (!ok)
-        value = c.toDouble(trimmed, &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return roundHalfEven(value);
-}
 
 CommsFields ShowCommsSettings(const RegisterTables &tables, const QString &autoText)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/textnumber.h"
+
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -19,11 +21,6 @@ struct CommsFields
     // shown only for a controller with BACnet.
     bool deviceIdVisible = false;
 };
-
-// The number a text box holds, rounded half to even, or nothing when the
-// text is not a number. Surrounding spaces are allowed; the decimal
-// separator may be the locale's or a point.
-std::optional<double> RoundedNumber(const QString &text);
 
 // Fills the frame from RRecord registers 21 and 23. A device id of 0 shows as
 // autoText (string 5028, "0 = Auto").

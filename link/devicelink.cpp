@@ -39,8 +39,10 @@ PortOpenResult DeviceLink::openPort()
 
 void DeviceLink::closePort()
 {
-    if (m_port && m_port->isOpen())
+    if (m_port && m_port->isOpen()) {
+        m_port->flush();
         m_port->close();
+    }
 }
 
 bool DeviceLink::isPortOpen() const

@@ -49,6 +49,18 @@ void QtSerialPort::write(const QByteArray &bytes)
         m_port.write(bytes);
 }
 
+// The few bytes of a last command fit the system's buffer at once; the wait
+// is only for a line that is stuck (flow control, a full adapter).
+void QtSerialPort::flush()
+{
+    constexpr int kFlushWaitMs = 500;
+    if (!m_port.isOpen())
+        return;
+    m_port.flush();
+    if (m_port.bytesToWrite() > 0)
+        m_port.waitForBytesWritten(kFlushWaitMs);
+}
+
 QByteArray QtSerialPort::readAll()
 {
     return m_port.readAll();

@@ -20,6 +20,7 @@ public:
     bool setBaudRate(int baud) override;
     void write(const QByteArray &bytes) override;
     QByteArray readAll() override;
+    void flush() override;
 
 private:
     void onError(QSerialPort::SerialPortError error);

@@ -50,6 +50,9 @@ public:
     virtual bool setBaudRate(int baud) = 0;
     virtual void write(const QByteArray &bytes) = 0;
     virtual QByteArray readAll() = 0;
+    // Hands whatever write() still holds to the system, so that a close
+    // right after a write (leaving the CO2 pass-through at exit) loses none.
+    virtual void flush() { }
 
 signals:
     void readyRead();

@@ -1,5 +1,7 @@
 #include "sim/controllersession.h"
 
+#include "co2/co2protocol.h"
+#include "device/registermap.h"
 #include "link/serialport.h"
 #include "sim/firmwareimage.h"
 
@@ -41,6 +43,7 @@ QByteArray noise(int count)
 ControllerSession::ControllerSession(const SimOptions &options)
     : m_options(options)
     , m_model(options)
+    , m_sensor(options)
     , m_flash(processorLayout(options.chipWord), options.corruptPage)
     , m_firmwareVersion(options.firmwareVersion)
 {
@@ -57,7 +60,8 @@ SimTime ControllerSession::lineTime(qsizetype chars) const
 
 // While the controller's firmware runs, bytes go through the command framer
 // one by one, so that the bytes after ":SAMBA#" in the same arrival already
-// reach the boot loader.
+// reach the boot loader, and those after ":SZ#" the CO2 sensor, which has
+// them until its "!".
 SessionOutput ControllerSession::receive(QByteArrayView bytes, SimTime now, int lineRate)
 {
     SessionOutput out;
@@ -67,7 +71,10 @@ SessionOutput ControllerSession::receive(QByteArrayView bytes, SimTime now, int 
     while (!bytes.isEmpty() && !m_hungUp) {
         switch (m_personality) {
         case Personality::Controller:
-            bytes = bytes.sliced(receiveByController(bytes, now, out));
+            if (m_sensor.active())
+                bytes = m_sensor.pass(bytes, now);
+            else
+                bytes = bytes.sliced(receiveByController(bytes, now, out));
             break;
         case Personality::BootLoader:
             if (lineRate == 0 || lineRate == kBootLoaderBaud)
@@ -80,6 +87,23 @@ SessionOutput ControllerSession::receive(QByteArrayView bytes, SimTime now, int 
         }
     }
     return out;
+}
+
+SessionOutput ControllerSession::unprompted(SimTime now)
+{
+    SessionOutput out;
+    if (m_hungUp || m_personality != Personality::Controller)
+        return out;
+    for (SensorPassThrough::Output &written : m_sensor.collect(now))
+        out.deliveries.push_back({written.due, std::move(written.bytes), false});
+    return out;
+}
+
+std::optional<SimTime> ControllerSession::nextUnprompted() const
+{
+    if (m_hungUp || m_personality != Personality::Controller)
+        return std::nullopt;
+    return m_sensor.nextDue();
 }
 
 ControllerSession::Personality ControllerSession::personality(SimTime now)
@@ -99,6 +123,14 @@ qsizetype ControllerSession::receiveByController(QByteArrayView bytes, SimTime n
             if (frame.command == ":SAMBA#" && !m_model.isRestarting(now)) {
                 out.commands.push_back({number, now, frame.command, false});
                 enterBootLoader();
+                return i + 1;
+            }
+            // A controller with the CO2 sensor passes the line through to
+            // it; the command itself has no answer.
+            if (frame.command == co2::kEnterPassThrough
+                && regmap::hasFeature(int32_t(m_options.productConfig), regmap::Co2) && !m_model.isRestarting(now)) {
+                out.commands.push_back({number, now, frame.command, false});
+                m_sensor.enter(now);
                 return i + 1;
             }
             const QByteArray reply = m_model.handle(frame.command, now);
@@ -150,6 +182,7 @@ void ControllerSession::receiveByBootLoader(QByteArrayView bytes, SimTime now, S
 
 void ControllerSession::enterBootLoader()
 {
+    m_sensor.stop();
     m_flash.setBootFromFlash(false);
     m_flash.clearProgrammed();
     m_bootLoader = std::make_unique<BootLoader>(m_flash);

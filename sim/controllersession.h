@@ -4,11 +4,13 @@
 #include "sim/commandframer.h"
 #include "sim/controllermodel.h"
 #include "sim/embeddedflash.h"
+#include "sim/sensorpassthrough.h"
 #include "sim/simoptions.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One command as the controller received it.
@@ -53,6 +55,10 @@ struct SessionOutput
 // controller-protocol faults (drops, noise, splits) do not touch the boot
 // loader. A transfer that has not moved on for two seconds (a flash tool
 // stopped in the middle) is given up, so the next one is heard.
+//
+// ":SZ#" on a controller with the CO2 flag passes the line through to its
+// CO2 sensor (SensorPassThrough) until a "!"; the sensor's stream arrives
+// without being asked, through unprompted().
 class ControllerSession
 {
 public:
@@ -66,6 +72,12 @@ public:
     SessionOutput receive(QByteArrayView bytes, SimTime now, int lineRate = 0);
 
     bool hungUp() const { return m_hungUp; }
+
+    // What the controller sends without being asked (the CO2 sensor's lines
+    // through the pass-through) that is due by now, and when more will be.
+    SessionOutput unprompted(SimTime now);
+    std::optional<SimTime> nextUnprompted() const;
+    const SensorPassThrough &sensor() const { return m_sensor; }
 
     // What answers the line now. A power cycle that is due by `now` has
     // happened.
@@ -92,6 +104,7 @@ private:
     SimOptions m_options;
     CommandFramer m_framer;
     ControllerModel m_model;
+    SensorPassThrough m_sensor;
     EmbeddedFlash m_flash;
     int16_t m_firmwareVersion;
     Personality m_personality = Personality::Controller;

@@ -36,6 +36,12 @@ constexpr OptionText kOptions[] = {
     {"split", "N", "Fault: every reply is written in N pieces."},
     {"silent-from", "N", "Fault: no reply to command N and every command after it."},
     {"hang-up-after", "N", "Fault: hang up the line after the reply to command N."},
+    {"co2-filter", "N", "CO2 sensor: its digital filter setting at start, 0..99999. Default 16."},
+    {"co2-stream-ms", "MS", "CO2 sensor: a level line this often in stream mode (0: none). Default 1000."},
+    {"co2-split", "N", "CO2 sensor fault: every write of the sensor goes out in N pieces."},
+    {"co2-gather-ms", "MS",
+        "CO2 sensor fault: the sensor's lines within MS of the first go out in one write, as USB adapters "
+        "deliver them."},
     {"record", "FILE",
         "Write one line per received command: milliseconds since start, a space, the command (boot loader "
         "commands too, such as N#)."},
@@ -220,6 +226,10 @@ bool SimCommandLine::apply()
     number("split", m_options.splitPieces, 1, 1'000);
     number("silent-from", m_options.silentFrom, 0, std::numeric_limits<int>::max());
     number("hang-up-after", m_options.hangUpAfter, 0, std::numeric_limits<int>::max());
+    number("co2-filter", m_options.co2Filter, 0, 99'999);
+    milliseconds("co2-stream-ms", m_options.co2StreamInterval);
+    number("co2-split", m_options.co2SplitPieces, 1, 1'000);
+    milliseconds("co2-gather-ms", m_options.co2Gather);
     m_recordPath = value("record");
     number("corrupt-page", m_options.corruptPage, 0, std::numeric_limits<int>::max());
     m_options.bootLoaderSilent = isSet("no-boot-loader");

@@ -50,6 +50,13 @@ struct SimOptions
     int silentFrom = 0; // no reply to this command and all after it; 0 = off
     int hangUpAfter = 0; // the line hangs up after the reply to this command; 0 = off
 
+    // The CO2 sensor behind the pass-through (":SZ#"), present when register
+    // 01 has the CO2 flag.
+    int co2Filter = 16; // the digital filter setting
+    SimTime co2StreamInterval = std::chrono::seconds(1); // a level line this often in stream mode; 0 = none
+    int co2SplitPieces = 1; // every write of the sensor goes out in this many pieces
+    SimTime co2Gather {0}; // the sensor's lines within this window of the first go out in one write
+
     // The processor's boot loader, which ":SAMBA#" starts.
     bool bootLoaderSilent = false; // fault: after ":SAMBA#" nothing answers at all
     int corruptPage = -1; // fault: this flash page keeps one wrong bit when written; -1 = off

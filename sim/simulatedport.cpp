@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <optional>
 #include <memory>
 #include <utility>
 
@@ -109,12 +110,17 @@ void SimulatedPort::write(const QByteArray &bytes)
     SessionOutput out = m_session->receive(bytes, m_clock(), m_baud);
     for (const ReceivedCommand &command : out.commands)
         keep(command);
-    for (Delivery &delivery : out.deliveries) {
+    enqueue(std::move(out.deliveries));
+    armTimer();
+}
+
+void SimulatedPort::enqueue(std::vector<Delivery> deliveries)
+{
+    for (Delivery &delivery : deliveries) {
         const auto later = std::upper_bound(m_pending.begin(), m_pending.end(), delivery.due,
             [](SimTime due, const Delivery &d) { return due < d.due; });
         m_pending.insert(later, std::move(delivery));
     }
-    armTimer();
 }
 
 QByteArray SimulatedPort::readAll()
@@ -122,11 +128,18 @@ QByteArray SimulatedPort::readAll()
     return std::exchange(m_received, {});
 }
 
+// The timer wakes for the next reply on its way, or for what the controller
+// sends by itself (the CO2 sensor's stream), whichever comes first.
 void SimulatedPort::armTimer()
 {
-    if (m_pending.empty())
+    std::optional<SimTime> next = m_session->nextUnprompted();
+    if (!m_pending.empty())
+        next = std::min(next.value_or(m_pending.front().due), m_pending.front().due);
+    if (!next) {
+        m_timer.stop();
         return;
-    const SimTime wait = std::max(SimTime {0}, m_pending.front().due - m_clock());
+    }
+    const SimTime wait = std::max(SimTime {0}, *next - m_clock());
     // QTimer counts whole milliseconds; rounding up keeps a reply from
     // arriving before the line could have carried it.
     m_timer.start(std::chrono::ceil<std::chrono::milliseconds>(wait));
@@ -136,9 +149,11 @@ void SimulatedPort::armTimer()
 // own readyRead.
 void SimulatedPort::deliverNext()
 {
-    if (m_pending.empty())
+    if (!m_open)
         return;
-    if (m_pending.front().due > m_clock()) {
+    const SimTime now = m_clock();
+    enqueue(std::move(m_session->unprompted(now).deliveries));
+    if (m_pending.empty() || m_pending.front().due > now) {
         armTimer();
         return;
     }

@@ -69,6 +69,8 @@ public:
     // that runs all day would otherwise collect them without end.
     void setRecording(bool on) { m_recording = on; }
     const std::vector<ReceivedCommand> &record() const { return m_record; }
+    // Replies on their way to the tool (the sensor's stream not counted).
+    bool hasPending() const { return !m_pending.empty(); }
 
 signals:
     void commandReceived(const ReceivedCommand &command);
@@ -76,6 +78,7 @@ signals:
 private:
     SimulatedPort(std::shared_ptr<ControllerSession> session, Clock clock, QObject *parent);
     void keep(const ReceivedCommand &command);
+    void enqueue(std::vector<Delivery> deliveries);
     void armTimer();
     void deliverNext();
 

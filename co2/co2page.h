@@ -1,0 +1,129 @@
+#pragma once
+
+#include "co2/co2parser.h"
+#include "co2/co2passthrough.h"
+#include "co2/co2values.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+class DeviceLink;
+
+// The texts of the CO2 page's controls, by the window's control names.
+struct Co2Fields
+{
+    static inline const QString kNoLevel = QStringLiteral("----");
+
+    QString CO2ppmLabel = kNoLevel; // the current level, display only
+    QString CO2Text1; // filter
+    QString CO2Text2; // ambient concentration, ppm
+    QString CO2Text3; // initial interval, raw (hidden)
+    QString CO2Text4; // interval, raw (hidden)
+    QString CO2Text6; // automatic calibration concentration, ppm
+    QString CO2Text8; // initial interval, days
+    QString CO2Text9; // interval, days
+    QString CO2Text10; // proportion (hidden)
+    QString CO2Text11; // threshold, ppm (hidden)
+    int CO2Combo1 = -1; // status list: 0 "Disabled", 1 "Enabled", -1 nothing chosen
+
+    bool operator==(const Co2Fields &) const = default;
+};
+
+// What a button click did.
+struct Co2ButtonResult
+{
+    bool acted = false; // false: not a number, nothing chosen, or no such button
+    bool limited = false; // the typed number was brought into its range
+    int value = 0; // the value written
+    QString command; // the command queued or sent, with its CR LF
+};
+
+// The CO2 page without its widgets: the pass-through, the fields, the
+// buttons and the page's two step machines. The read sequence ("K 0", the
+// reads, "K 1") and the write sequence ("K 0", the pending command, "K 1",
+// then the read again) each take one step per tick of their own 100 ms
+// timer; the two are independent, so a write may start while a read runs.
+// The sensor's replies arrive between the steps and fill the fields.
+//
+// Driven by explicit calls: readTick() and writeTick() are the timers'
+// steps, so tests step the sequences without real time; the programs let
+// real timers call them (setRealTimers).
+class Co2Page : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr auto kStepInterval = std::chrono::milliseconds(100);
+
+    // Sequence steps outside a run.
+    static constexpr int16_t kStepIdle = -1;
+    static constexpr int16_t kReadStart = -2;
+
+    // The CO2Button control array.
+    enum Button : int {
+        UpdateAll = 0,
+        WriteFilter = 1,
+        WriteProportion = 2,
+        WriteAmbient = 3,
+        WriteThreshold = 4,
+        WriteInitialInterval = 5,
+        WriteInterval = 7,
+        WriteStatus = 10,
+        CommandMode = 12,
+        StreamMode = 13,
+        WriteConcentration = 15,
+        Calibrate = 20,
+    };
+
+    explicit Co2Page(DeviceLink &link, QObject *parent = nullptr);
+
+    // Lets 100 ms timers drive the sequences (the window, the command line).
+    void setRealTimers(bool on);
+
+    // Navigation's hooks: showing the page turns the pass-through on and
+    // reads everything; leaving it ends both sequences and the pass-through.
+    void enter();
+    void leave();
+
+    void Co2StartRead();
+    void Co2QueueWrite(const QString &command);
+    // typed: the controls as the user left them; the page takes them over.
+    Co2ButtonResult CO2Button_Click(int index, const Co2Fields &typed);
+    Co2ButtonResult CO2Button_Click(int index) { return CO2Button_Click(index, m_fields); }
+
+    void readTick();
+    void writeTick();
+    bool readRunning() const { return Co2ReadStep != kStepIdle; }
+    bool writeRunning() const { return Co2WriteStep != kStepIdle; }
+
+    const Co2Fields &fields() const { return m_fields; }
+    Co2PassThrough &passThrough() { return m_passThrough; }
+
+    int16_t Co2ReadStep = kStepIdle;
+    int16_t Co2WriteStep = kStepIdle;
+    QString Co2PendingCmd;
+
+signals:
+    void fieldsChanged();
+    // The read sequence sent its last step ("K 1").
+    void readFinished();
+    // The write sequence ended and started the read again.
+    void writeFinished();
+
+private:
+    void apply(const co2::Update &update);
+    Co2ButtonResult queueByte(int address, std::optional<co2::Limited> value);
+    Co2ButtonResult queuePair(int highAddress, std::optional<co2::Limited> value);
+    Co2ButtonResult sendNow(const QString &command);
+    void setTimer(QTimer &timer, bool running);
+
+    DeviceLink &m_link;
+    Co2PassThrough m_passThrough;
+    Co2Fields m_fields;
+    QTimer m_readTimer;
+    QTimer m_writeTimer;
+    bool m_realTimers = false;
+};
