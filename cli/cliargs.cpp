@@ -1,5 +1,6 @@
 #include "cli/cliargs.h"
 
+#include "cli/co2settings.h"
 #include "link/devicelink.h"
 
 #include <array>
@@ -25,6 +26,7 @@ constexpr std::array kCommands {
     CommandSpec {"identify", 0, 0, ""},
     CommandSpec {"save", 1, 1, " FILE [--all-nonvol]"},
     CommandSpec {"load", 1, 1, " FILE [--dry-run]"},
+    CommandSpec {"co2", 1, 3, " show | set NAME VALUE | calibrate [--yes]"},
 };
 
 const CommandSpec *findCommand(const QString &name)
@@ -66,6 +68,22 @@ bool isOptionNamed(const QString &arg, const QString &option)
     return arg == option || arg.startsWith(option + QLatin1Char('='));
 }
 
+QString checkCo2Operands(const CliArgs &args, const CommandSpec &entry)
+{
+    const QString action = args.operands.first();
+    const qsizetype n = args.operands.size();
+    if (args.yes && action != QLatin1String("calibrate"))
+        return QStringLiteral("--yes is an option of co2 calibrate only");
+    if ((action == QLatin1String("show") || action == QLatin1String("calibrate")) && n == 1)
+        return {};
+    if (action == QLatin1String("set") && n == 3)
+        return co2cli::checkSetting(args.operands[1], args.operands[2]);
+    if (action == QLatin1String("set"))
+        return QStringLiteral("usage: kalvenor-cli [--port PORT] [--log FILE] co2 set NAME VALUE (NAME: %1)")
+            .arg(co2cli::settingNames().join(QStringLiteral(", ")));
+    return usageOf(entry);
+}
+
 QString checkOperands(const CliArgs &args, const CommandSpec &entry)
 {
     const int n = int(args.operands.size());
@@ -80,6 +98,10 @@ QString checkOperands(const CliArgs &args, const CommandSpec &entry)
         return QStringLiteral("--all-nonvol is an option of save only");
     if (args.dryRun && args.command != QLatin1String("load"))
         return QStringLiteral("--dry-run is an option of load only");
+    if (args.command == QLatin1String("co2"))
+        return checkCo2Operands(args, entry);
+    if (args.yes)
+        return QStringLiteral("--yes is an option of co2 calibrate only");
     if (args.command == QLatin1String("send")) {
         for (const QString &command : args.operands) {
             const QString problem = checkCommandText(command);
@@ -130,6 +152,8 @@ CliParse parseCliArgs(const QStringList &arguments)
             args.allNonvol = true;
         } else if (arg == QLatin1String("--dry-run")) {
             args.dryRun = true;
+        } else if (arg == QLatin1String("--yes")) {
+            args.yes = true;
         } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
             result.error = QStringLiteral("unknown option %1 (see kalvenor-cli --help)").arg(arg);
             return result;

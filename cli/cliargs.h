@@ -14,6 +14,7 @@ struct CliArgs
     QStringList operands;
     bool allNonvol = false; // save --all-nonvol
     bool dryRun = false; // load --dry-run
+    bool yes = false; // co2 calibrate --yes
 };
 
 struct CliParse

@@ -17,3 +17,5 @@ int runReadTable(CliSession &session, RegisterSet set);
 int runIdentify(CliSession &session);
 int runSave(CliSession &session, const QString &path, bool allNonvol);
 int runLoad(CliSession &session, const QString &path, bool dryRun);
+// co2 show | co2 set NAME VALUE | co2 calibrate; yes: calibrate without asking.
+int runCo2(CliSession &session, const QStringList &operands, bool yes);

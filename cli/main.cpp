@@ -39,6 +39,8 @@ int runCommand(const CliArgs &args)
         return runReadTable(session, RegisterSet::Flash);
     if (args.command == QLatin1String("identify"))
         return runIdentify(session);
+    if (args.command == QLatin1String("co2"))
+        return runCo2(session, args.operands, args.yes);
     if (args.command == QLatin1String("save"))
         return runSave(session, args.operands.first(), args.allNonvol);
     return runLoad(session, args.operands.first(), args.dryRun);

@@ -97,8 +97,8 @@ void Co2Page::leave()
 
 void Co2Page::Co2StartRead()
 {
-    for (QString *field : {&m_fields.CO2Text1, &m_fields.CO2Text2, &m_fields.CO2Text8, &m_fields.CO2Text9,
-             &m_fields.CO2Text6})
+    for (QString *field :
+        {&m_fields.CO2Text1, &m_fields.CO2Text2, &m_fields.CO2Text8, &m_fields.CO2Text9, &m_fields.CO2Text6})
         field->clear();
     emit fieldsChanged();
     Co2ReadStep = kReadStart;

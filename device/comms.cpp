@@ -3,7 +3,6 @@
 #include "device/registermap.h"
 #include "link/registers.h"
 
-
 namespace {
 
 // The old byte stays when the list has nothing selected or an item the

@@ -160,7 +160,8 @@ bool DeviceLink::answersAwaitedCommand(const QString &reply) const
     static const QString kRegisterLetters = QStringLiteral("RWNLIADU");
     if (m_awaited.size() < 5 || !m_awaited.startsWith(QChar(':')) || !kRegisterLetters.contains(m_awaited[1]))
         return true;
-    return reply.size() >= 4 && reply[1] == m_awaited[1] && QStringView(reply).mid(2, 2) == QStringView(m_awaited).mid(2, 2);
+    return reply.size() >= 4 && reply[1] == m_awaited[1]
+        && QStringView(reply).mid(2, 2) == QStringView(m_awaited).mid(2, 2);
 }
 
 void DeviceLink::failSequence()

@@ -25,6 +25,6 @@ public:
 private:
     void onError(QSerialPort::SerialPortError error);
 
-    QSerialPort m_port{this}; // a child, so tests can watch its raw signals
+    QSerialPort m_port {this}; // a child, so tests can watch its raw signals
     QString m_name;
 };

@@ -6,7 +6,7 @@
 
 // Line settings the controller and its boot loader use: always no parity,
 // 8 data bits, 1 stop bit; only the rate changes.
-constexpr int kControllerBaud = 9600;   // "9600,n,8,1"
+constexpr int kControllerBaud = 9600; // "9600,n,8,1"
 constexpr int kBootLoaderBaud = 115200; // "115200,n,8,1"
 
 // Parses "9600,n,8,1" style settings; returns 0 for anything else.
@@ -15,9 +15,9 @@ int baudFromSettings(const QString &settings);
 // Why a port could not be opened, told apart so the message can say what to do.
 enum class PortOpenError {
     None,
-    NotFound,     // no such device
+    NotFound, // no such device
     NoPermission, // the user may not open the device
-    Busy,         // another program holds it
+    Busy, // another program holds it
     Other,
 };
 

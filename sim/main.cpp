@@ -1,4 +1,5 @@
 #include "app/appidentity.h"
+#include "app/stopsignals.h"
 #include "sim/firmwareimage.h"
 #include "sim/ptybridge.h"
 #include "sim/simcommandline.h"
@@ -7,41 +8,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
-#include <QSocketNotifier>
 #include <QTextStream>
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-// SIGINT and SIGTERM arrive on this socket pair, so that the stop happens in
-// the event loop and not inside a signal handler.
-int g_signalPipe[2] = {-1, -1};
-
-void onStopSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
-}
-
-bool watchStopSignals(QCoreApplication &app)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
-        return false;
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0)
-        return false;
-    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -92,11 +60,13 @@ int main(int argc, char **argv)
 
     PtyBridge bridge(port);
     QString error;
-    if (!bridge.open(&error) || !watchStopSignals(app)) {
+    StopSignals *stop = nullptr;
+    if (!bridge.open(&error) || !(stop = StopSignals::install(&app))) {
         err << "Cannot serve a pseudo-terminal: " << (error.isEmpty() ? QStringLiteral("signal set-up failed") : error)
             << Qt::endl;
         return 1;
     }
+    QObject::connect(stop, &StopSignals::stopRequested, &app, &QCoreApplication::quit);
     QObject::connect(&bridge, &PtyBridge::hungUp, &app, &QCoreApplication::quit);
 
     std::printf("%s\n", qPrintable(bridge.devicePath()));

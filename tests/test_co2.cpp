@@ -295,8 +295,8 @@ TEST_F(Co2PageTest, RepliesFillTheFields)
 TEST_F(Co2PageTest, StatusValuesOtherThanOddOnesShowDisabled)
 {
     page.enter();
-    for (const auto &[line, combo] : std::vector<std::pair<const char *, int>> {
-             {" p 00007 00007\r\n", 1}, {" p 00007 00002\r\n", 0}, {" p 00007 00003\r\n", 1}, {" p 00007 00000\r\n", 0}}) {
+    for (const auto &[line, combo] : std::vector<std::pair<const char *, int>> {{" p 00007 00007\r\n", 1},
+             {" p 00007 00002\r\n", 0}, {" p 00007 00003\r\n", 1}, {" p 00007 00000\r\n", 0}}) {
         sensor(line);
         EXPECT_EQ(page.fields().CO2Combo1, combo) << line;
     }
@@ -468,8 +468,8 @@ INSTANTIATE_TEST_SUITE_P(Co2, Co2Button,
             " P 00007 00001\r\n", nullptr, false},
         ButtonCase {"status disabled", Co2Page::WriteStatus, [](Co2Fields &f) { f.CO2Combo1 = 0; }, "P 07 0\r\n",
             " P 00007 00000\r\n", nullptr, false},
-        ButtonCase {"no status chosen", Co2Page::WriteStatus, [](Co2Fields &f) { f.CO2Combo1 = -1; }, nullptr,
-            nullptr, nullptr, false},
+        ButtonCase {"no status chosen", Co2Page::WriteStatus, [](Co2Fields &f) { f.CO2Combo1 = -1; }, nullptr, nullptr,
+            nullptr, false},
         ButtonCase {"no such button", 6, [](Co2Fields &) {}, nullptr, nullptr, nullptr, false}),
     ByCaseName());
 

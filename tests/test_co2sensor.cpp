@@ -182,12 +182,12 @@ TEST_P(SensorDelivery, LinesLeaveAsTheOptionsSay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Co2Sensor, SensorDelivery,
-    ::testing::Values(
-        DeliveryCase {"one line per write", 1, SimTime {0}, {" a 00016\r\n", " p 00007 00001\r\n", " p 00016 00050\r\n"}},
+    ::testing::Values(DeliveryCase {"one line per write", 1, SimTime {0},
+                          {" a 00016\r\n", " p 00007 00001\r\n", " p 00016 00050\r\n"}},
         DeliveryCase {"lines split in two", 2, SimTime {0},
             {" a 00", "016\r\n", " p 00007", " 00001\r\n", " p 00016", " 00050\r\n"}},
-        DeliveryCase {"lines of 50 ms in one write", 1, 50ms,
-            {" a 00016\r\n p 00007 00001\r\n", " p 00016 00050\r\n"}}),
+        DeliveryCase {
+            "lines of 50 ms in one write", 1, 50ms, {" a 00016\r\n p 00007 00001\r\n", " p 00016 00050\r\n"}}),
     ByCaseName());
 
 // --- the page against the in-process simulated controller ----------------------

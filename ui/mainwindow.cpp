@@ -4,6 +4,7 @@
 #include "app/session.h"
 #include "device/bulkroutines.h"
 #include "ui/aboutbox.h"
+#include "ui/co2frame.h"
 #include "ui/commsframe.h"
 #include "ui/debugarea.h"
 #include "ui/dialogs.h"
@@ -129,6 +130,12 @@ void Form1::connectSession()
     connect(comms, &CommsFrame::writeClicked, this,
         [this] { m_session.nav.CommandWriteComms_Click(m_pages->commsFrame()->fields()); });
     connect(comms, &CommsFrame::servicePinClicked, &nav, &Navigation::CmdServicePin1_Click);
+
+    Co2Frame *co2 = m_pages->co2Frame();
+    connect(&m_session.co2, &Co2Page::fieldsChanged, this,
+        [this] { m_pages->co2Frame()->setFields(m_session.co2.fields()); });
+    connect(co2, &Co2Frame::buttonClicked, this,
+        [this](int index) { m_session.co2.CO2Button_Click(index, m_pages->co2Frame()->fields()); });
 }
 
 void Form1::connectMenu()
@@ -191,6 +198,7 @@ void Form1::ApplyLanguage()
     m_write->setText(text(110));
     m_portLabel->setText(text(111));
     m_pages->commsFrame()->setCaptions(text(121), text(110), text(5024));
+    m_pages->co2Frame()->setCaptions(text);
     for (int16_t page : NavTabStrip::kScreenOrder)
         m_tabs->setCaption(page, m_session.pageTitle(page));
     m_log->setMessageTitle(text(101));

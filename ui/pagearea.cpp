@@ -1,5 +1,6 @@
 #include "ui/pagearea.h"
 
+#include "ui/co2frame.h"
 #include "ui/commsframe.h"
 #include "ui/debugarea.h"
 
@@ -12,7 +13,8 @@ PageArea::PageArea(QWidget *parent)
 {
     setObjectName(QStringLiteral("Picture1"));
     setFrameShape(QFrame::StyledPanel);
-    m_frames[PageView::FrameCO2] = emptyPage(QStringLiteral("FrameCO2"));
+    m_co2 = new Co2Frame(this);
+    m_frames[PageView::FrameCO2] = m_co2;
     m_frames[PageView::FrameDisplay] = emptyPage(QStringLiteral("FrameDisplay"));
     m_frames[PageView::FrameLiveView] = buildDevicePage();
     m_frames[PageView::FrameCal] = emptyPage(QStringLiteral("FrameCal"));

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <array>
 
+class Co2Frame;
 class CommsFrame;
 class DebugArea;
 class QLabel;
@@ -13,8 +14,9 @@ class QLabel;
 // Picture1: the area under the tab strip holding the page frames, of which
 // the navigation shows one at a time. The device page carries the live view,
 // the identity frame Frame20 and the comms frame; the diagnostics page
-// carries the debug area. The other pages are their frames, saying they are
-// not available yet, until their controls arrive.
+// carries the debug area; the CO2 page is the CO2 sensor frame. The other
+// pages are their frames, saying they are not available yet, until their
+// controls arrive.
 class PageArea : public QFrame
 {
     Q_OBJECT
@@ -26,6 +28,7 @@ public:
 
     QWidget *frame(PageView::Frame frame) const { return m_frames[frame]; }
     CommsFrame *commsFrame() const { return m_comms; }
+    Co2Frame *co2Frame() const { return m_co2; }
     DebugArea *debugArea() const { return m_debug; }
     QLabel *identityLine(int i) const { return m_identity[i]; }
 
@@ -34,8 +37,9 @@ private:
     QWidget *buildDiagnosticsPage();
     QWidget *emptyPage(const QString &name);
 
-    std::array<QLabel *, 5> m_identity{};
+    std::array<QLabel *, 5> m_identity {};
     CommsFrame *m_comms = nullptr;
+    Co2Frame *m_co2 = nullptr;
     DebugArea *m_debug = nullptr;
-    std::array<QWidget *, PageView::kFrameCount> m_frames{};
+    std::array<QWidget *, PageView::kFrameCount> m_frames {};
 };

@@ -1,0 +1,46 @@
+#include "app/stopsignals.h"
+
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+StopSignals::StopSignals(QObject *parent)
+    : QObject(parent)
+{ }
+
+StopSignals *StopSignals::install(QObject *parent)
+{
+    if (g_signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return nullptr;
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0)
+        return nullptr;
+    auto *stop = new StopSignals(parent);
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, stop);
+    connect(notifier, &QSocketNotifier::activated, stop, &StopSignals::onSignal);
+    return stop;
+}
+
+void StopSignals::onSignal()
+{
+    char bytes[16];
+    [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], bytes, sizeof bytes);
+    m_received = true;
+    emit stopRequested();
+}
