@@ -4,8 +4,8 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {

@@ -687,3 +687,62 @@ TEST_F(MainWindowTest, ClosingClosesThePortAndTheOtherWindows)
     EXPECT_FALSE(session->link.isPortOpen());
     EXPECT_FALSE(window->findChild<frmAbout *>()->isVisible());
 }
+
+// --- the CO2 sensor page ----------------------------------------------------------
+
+class Co2PageWindowTest : public MainWindowTest
+{
+protected:
+    QLineEdit *text(const char *name) const { return child<QLineEdit>(QLatin1String(name)); }
+    const SensorPassThrough &sensor() const { return sim->session().sensor(); }
+    bool readDone() const { return !session->co2.readRunning() && text("CO2Text6")->text() == QLatin1String("400"); }
+};
+
+TEST_F(Co2PageWindowTest, TheTabReadsTheSensorAndWritesWhatIsTyped)
+{
+    open();
+    clickTab(1);
+    EXPECT_TRUE(session->link.Co2PassThrough);
+    ASSERT_TRUE(pumpUntil([&] { return readDone(); }));
+    EXPECT_EQ(text("CO2Text1")->text(), QStringLiteral("16"));
+    EXPECT_EQ(text("CO2Text2")->text(), QStringLiteral("400"));
+    EXPECT_EQ(text("CO2Text8")->text(), QStringLiteral("1"));
+    EXPECT_EQ(text("CO2Text9")->text(), QStringLiteral("8"));
+    EXPECT_EQ(child<QComboBox>(QStringLiteral("CO2Combo1"))->currentText(), QStringLiteral("Enabled"));
+    EXPECT_EQ(child<QLabel>(QStringLiteral("CO2Label13"))->text(), QStringLiteral("Ambient Concentration"));
+    EXPECT_EQ(child<QPushButton>(QStringLiteral("CO2Button_3"))->text(), QStringLiteral("Write"));
+    EXPECT_FALSE(text("CO2Text3")->isVisible()) << "the raw fields stay hidden";
+    EXPECT_TRUE(tabShown(2)) << "the CO2 page's read ran its page completion";
+
+    text("CO2Text2")->setText(QStringLiteral("6000"));
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("CO2Button_3")), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return text("CO2Text2")->text() == QLatin1String("5000"); }));
+    EXPECT_EQ(sensor().sensor().parameter(10) * 256 + sensor().sensor().parameter(11), 5000);
+
+    clickTab(3);
+    EXPECT_FALSE(session->link.Co2PassThrough);
+    EXPECT_FALSE(sensor().active());
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(line(2).startsWith(QStringLiteral("Product Type:"))) << "the controller answers again";
+}
+
+TEST_F(Co2PageWindowTest, TheLevelArrivingDoesNotWipeWhatIsBeingTyped)
+{
+    simOptions.co2StreamInterval = std::chrono::milliseconds(20);
+    open();
+    clickTab(1);
+    ASSERT_TRUE(pumpUntil([&] { return readDone(); }));
+    text("CO2Text6")->setText(QStringLiteral("45"));
+    const QString before = child<QLabel>(QStringLiteral("CO2ppmLabel"))->text();
+    ASSERT_TRUE(pumpUntil([&] { return child<QLabel>(QStringLiteral("CO2ppmLabel"))->text() != before; }));
+    EXPECT_EQ(text("CO2Text6")->text(), QStringLiteral("45"));
+}
+
+TEST_F(Co2PageWindowTest, ClosingTheWindowLeavesThePassThrough)
+{
+    open();
+    clickTab(1);
+    ASSERT_TRUE(sensor().active());
+    window->close();
+    EXPECT_FALSE(sensor().active());
+}
