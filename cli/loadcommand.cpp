@@ -11,6 +11,7 @@
 #include "link/commands.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace {
 
@@ -83,5 +84,12 @@ int runLoad(CliSession &session, const QString &path, bool dryRun)
     }
     const SequenceResult written
         = session.run([&contents](DeviceLink &link) { loadConfiguration(link, contents); }, QStringLiteral("load"));
-    return CliSession::reportIncomplete(written);
+    const int exitCode = CliSession::reportIncomplete(written);
+    // The link sends ":SU#" only after every write was confirmed; say so when
+    // it did not, so nobody takes the controller for configured.
+    const bool stored = std::any_of(written.sent.begin(), written.sent.end(),
+        [](const SentCommand &c) { return c.command == commands::kStoreAndApply; });
+    if (exitCode != kExitOk && !stored)
+        console::err(QStringLiteral("the configuration was not stored: :SU# was not sent"));
+    return exitCode;
 }

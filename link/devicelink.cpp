@@ -1,5 +1,7 @@
 #include "link/devicelink.h"
 
+#include "link/commands.h"
+
 #include <algorithm>
 
 DeviceLink::DeviceLink(QObject *parent)
@@ -82,6 +84,7 @@ void DeviceLink::loadQueue(const QStringList &commands, int count, int startPos)
         CmdQueue[startPos + i] = commands[i];
     CmdQueue[startPos + n].clear();
     QueueCount = int16_t(count);
+    m_writeUnconfirmed = false;
     if (n == 0) {
         // Nothing to send: the sequence is over at once. Sending the empty
         // end mark would time out and then go on with whatever an earlier
@@ -92,7 +95,7 @@ void DeviceLink::loadQueue(const QStringList &commands, int count, int startPos)
     }
     QueuePos = int16_t(startPos);
     SetProgress(0, Progress::Normal);
-    SendMsg(CmdQueue[QueuePos]);
+    sendQueued();
 }
 
 void DeviceLink::tick()
@@ -129,7 +132,7 @@ void DeviceLink::consumeReply()
             emit PageComplete();
         return;
     }
-    SendMsg(CmdQueue[QueuePos]);
+    sendQueued();
 }
 
 void DeviceLink::timeoutStep()
@@ -143,9 +146,20 @@ void DeviceLink::timeoutStep()
 
 void DeviceLink::advanceAfterTimeout()
 {
+    if (m_awaited.startsWith(QLatin1String(":W")))
+        m_writeUnconfirmed = true;
     ++QueuePos; // the command that timed out is not repeated
     SetProgress(double(QueuePos) / std::max<int>(QueueCount, 1), Progress::Normal);
     if (QueuePos > kLastQueueIndex || CmdQueue[QueuePos].isEmpty()) {
+        failSequence();
+        return;
+    }
+    sendQueued();
+}
+
+void DeviceLink::sendQueued()
+{
+    if (m_writeUnconfirmed && CmdQueue[QueuePos] == commands::kStoreAndApply) {
         failSequence();
         return;
     }

@@ -21,6 +21,10 @@
 // the command last sent moves the queue: the answer to an abandoned or
 // timed-out command that comes in late must not be taken for the next one.
 //
+// A sequence in which a register write went unanswered never goes on to
+// ":SU#": storing and applying would make a half-written configuration the
+// controller's own. The sequence fails at that point instead.
+//
 // Everything is driven by explicit calls: tick() for the timer and
 // receiveBytes() for arrivals (the port's readyRead is wired to it), so tests
 // step the link without real time.
@@ -112,6 +116,7 @@ private:
     void consumeReply();
     void timeoutStep();
     void advanceAfterTimeout();
+    void sendQueued();
     void failSequence();
     bool answersAwaitedCommand(const QString &reply) const;
     void onConnectionLost(const QString &reason);
@@ -122,6 +127,7 @@ private:
     int m_baud = kControllerBaud;
     QString m_lastProblem;
     QString m_awaited; // the command last sent
+    bool m_writeUnconfirmed = false; // a write of the running sequence timed out
     bool m_processOnArrival = true;
     std::function<bool()> m_completionSuppressed;
     std::function<void(const QByteArray &)> m_passThroughSink;

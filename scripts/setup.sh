@@ -2,8 +2,21 @@
 # Installs whatever the build, the programs and the tests need on Debian 12,
 # then configures and builds into ./build. Safe to run again: it installs
 # only what is missing and rebuilds only what changed.
+#
+#   --fuzz           also install clang and libFuzzer (scripts/fuzz.sh)
+#   --packages-only  install, but do not configure or build
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+fuzz=0
+build=1
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) fuzz=1 ;;
+    --packages-only) build=0 ;;
+    *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -15,6 +28,9 @@ packages=(
   # the Debian package's dependencies with dpkg-shlibdeps (dpkg-dev, file).
   desktop-file-utils appstream dpkg-dev file
 )
+if ((fuzz)); then
+  packages+=(clang libfuzzer-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -29,5 +45,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+if ((build)); then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j"$(nproc)"
+fi

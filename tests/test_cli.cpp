@@ -786,9 +786,10 @@ TEST(CliLoadFailure, ControllerStoppingDuringTheWriteExitsThree)
     const CliRun load = runCli(cliOnSim(sim, {QStringLiteral("load"), file}), 60s);
     ASSERT_TRUE(load.finished);
     EXPECT_EQ(load.exitCode, 3);
-    ASSERT_EQ(load.errLines().size(), 1) << load.err.toStdString();
+    ASSERT_EQ(load.errLines().size(), 2) << load.err.toStdString();
     EXPECT_TRUE(load.err.startsWith(QStringLiteral("kalvenor-cli: the controller stopped answering from :W4C")))
         << load.err.toStdString();
+    EXPECT_EQ(load.errLines()[1], QStringLiteral("kalvenor-cli: the configuration was not stored: :SU# was not sent"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "link/devicelink.h"
+#include "support/casename.h"
 #include "support/linkfixture.h"
 
 #include <QSignalSpy>
@@ -127,7 +128,7 @@ TEST_F(QueueTest, LateReplyAndAwaitedReplyInOneArrival)
     EXPECT_EQ(link.tables.ATable[0], 1);
     EXPECT_EQ(link.tables.ITable[2], 7);
     EXPECT_EQ(link.QueuePos, 1);
-    EXPECT_EQ(sent(), (QStringList{":A00#", ":I02#", ":I03#"}));
+    EXPECT_EQ(sent(), (QStringList {":A00#", ":I02#", ":I03#"}));
     EXPECT_TRUE(link.log.text().endsWith(QLatin1String("[Rx] !A0001000000#\r\n[Rx] !I0207000000#\r\n[Tx] :I03#\r\n")));
 }
 
@@ -261,3 +262,45 @@ TEST_F(QueueTest, PassThroughBytesGoToTheSensorParser)
     EXPECT_EQ(seen, QByteArray("!R0101000000#"));
     EXPECT_FALSE(link.rx.ReplyReady);
 }
+
+// A configuration write (writes, then ":SU#") in which the controller leaves
+// one command unanswered: only an unconfirmed write keeps ":SU#" back.
+struct StoreAfterGapCase
+{
+    const char *name;
+    const char *unanswered; // the command the controller lets time out
+    bool storeSent;
+};
+
+class StoreAfterGapTest : public QueueTest, public ::testing::WithParamInterface<StoreAfterGapCase>
+{
+};
+
+TEST_P(StoreAfterGapTest, StoreAndApplyOnlyAfterEveryWriteWasConfirmed)
+{
+    QSignalSpy completed(&link, &DeviceLink::PageComplete);
+    QSignalSpy failed(&link, &DeviceLink::sequenceFailed);
+    const QStringList sequence {":R00#", ":W2801000000#", ":W2902000000#", ":SU#"};
+    const QStringList replies {"!R0001000000#", "!W2801000000#", "!W2902000000#", "!S00000000#"};
+    link.loadQueue(sequence, 4);
+    for (int i = 0; i < sequence.size() && link.isRunning(); ++i) {
+        ASSERT_EQ(sent().last(), sequence[i]);
+        if (sequence[i] == QLatin1String(GetParam().unanswered))
+            ticks(DeviceLink::kTimeoutTicks);
+        else
+            fake->receive(replies[i].toLatin1());
+    }
+    EXPECT_EQ(sent().contains(QStringLiteral(":SU#")), GetParam().storeSent) << sent().join(' ').toStdString();
+    EXPECT_EQ(failed.count(), GetParam().storeSent ? 0 : 1);
+    EXPECT_EQ(completed.count(), GetParam().storeSent ? 1 : 0);
+    EXPECT_FALSE(link.isRunning());
+}
+
+const StoreAfterGapCase kStoreAfterGapCases[] = {
+    {"every write answered", "", true},
+    {"an unanswered read before the writes", ":R00#", true},
+    {"the first write unanswered", ":W2801000000#", false},
+    {"the last write unanswered", ":W2902000000#", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Queue, StoreAfterGapTest, ::testing::ValuesIn(kStoreAfterGapCases), ByCaseName());
