@@ -156,9 +156,13 @@ TEST_P(CliFaultMatrix, EndsInTimeWithAClearMessageAndNoDamagedFile)
         target = path("no-such-folder/saved.cfg");
     else if (row.operation == Operation::Save)
         writeFile(target, kOldFile);
+    // A file of the simulated controller's type with its identity.
     const QString loaded = path("type0.cfg");
-    if (row.operation == Operation::Load)
-        writeFile(loaded, testData(QStringLiteral("save_type0.cfg")));
+    if (row.operation == Operation::Load) {
+        QByteArray file = testData(QStringLiteral("save_type0.cfg"));
+        file.replace("R 0 00020100\r\n", "R 0 01000000\r\n").replace("R 1 01020100\r\n", "R 1 2AD00010\r\n");
+        writeFile(loaded, file);
+    }
 
     QStringList arguments;
     switch (row.operation) {
@@ -258,7 +262,7 @@ const CliFaultRow kCliRows[] = {
     {"silent from command 101, read-all", Operation::ReadAll, opts({"--silent-from", "101"}), Surrounding::Plain, 3,
         "stopped answering from :R64#", Saved::Nothing, false},
     {"silent from command 101, save", Operation::Save, opts({"--silent-from", "101"}), Surrounding::Plain, 3,
-        "stopped answering from :R64#", Saved::OldFileIntact, false},
+        "156 of 256 registers did not answer (100-255); nothing was saved", Saved::OldFileIntact, false},
     {"silent from command 40, load", Operation::Load, opts({"--silent-from", "40"}), Surrounding::Plain, 3,
         "the configuration was not stored: :SU# was not sent", Saved::Nothing, false},
     {"every 50th reply dropped, read-all", Operation::ReadAll, opts({"--drop-every", "50"}), Surrounding::Plain, 3,
@@ -365,13 +369,19 @@ TEST_P(WindowFaultMatrix, PageReadEndsInTimeAndTheWindowSaysWhy)
     const auto readEnded = [&] { return !sim.record().isEmpty() && !session.link.isRunning(); };
     ASSERT_TRUE(pumpUntil(readEnded, kRunBound)) << "the page read never ended";
 
+    // The page shows the controller only after a complete read; a read that
+    // failed leaves it empty and the progress back at 0 %, never values that
+    // did not come back.
     const QString product = window.pages()->identityLine(2)->text();
     const QString status = window.findChild<QLabel *>(QStringLiteral("LabelPortStatus"))->text();
-    if (row.pageFilled)
-        EXPECT_TRUE(product.startsWith(session.text(2500)) && product.contains(QStringLiteral("QAV50")))
-            << product.toStdString();
-    else
-        EXPECT_FALSE(product.contains(QStringLiteral("QAV50"))) << "values that never came back are shown";
+    const QString progress = window.findChild<QLabel *>(QStringLiteral("LabelProg"))->text();
+    if (row.pageFilled) {
+        EXPECT_EQ(product, session.text(2500) + QStringLiteral(" KALVENOR 500"));
+        EXPECT_EQ(progress, QStringLiteral("100%"));
+    } else {
+        EXPECT_TRUE(product.isEmpty()) << product.toStdString();
+        EXPECT_EQ(progress, QStringLiteral("0%"));
+    }
     if (*row.portStatus)
         EXPECT_TRUE(status.contains(QLatin1String(row.portStatus))) << status.toStdString();
     else
@@ -391,8 +401,8 @@ const WindowFaultRow kWindowRows[] = {
     {"every 3rd reply dropped", opts({"--drop-every", "3"}), false, false, ""},
     {"garbage before replies", opts({"--garbage", "7"}), false, true, ""},
     {"replies split in pieces", opts({"--split", "5"}), false, true, ""},
-    {"hang-up mid-sequence", opts({"--hang-up-after", "5"}), false, false, "lost"},
-    {"port that vanishes", {}, true, false, "lost"},
+    {"hang-up mid-sequence", opts({"--hang-up-after", "5"}), false, false, "was lost"},
+    {"port that vanishes", {}, true, false, "was lost"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, WindowFaultMatrix, ::testing::ValuesIn(kWindowRows), ByCaseName());
