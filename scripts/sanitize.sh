@@ -13,7 +13,10 @@ bash scripts/setup.sh --packages-only
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVENOR_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$(nproc)"
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}"
+# Leak checks are off by default: the window tests load Qt's platform plugins
+# and fontconfig, whose caches live until exit. ASAN_OPTIONS=detect_leaks=1
+# turns them on (scripts/lsan.supp then names what is not ours).
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}"
 cd build-asan
