@@ -31,12 +31,17 @@ AppSession::AppSession(SessionSetup setup, QObject *parent)
     : QObject(parent)
     , nav(link, [this](int16_t id) { return text(id); })
     , co2(link)
+    , diagnostics(link, nav)
+    , calibration(link, nav)
+    , dataLog(diagnostics, link.log)
     , m_setup(std::move(setup))
 {
     PageHooks hooks = nav.hooks();
     hooks.co2Enter = [this] { co2.enter(); };
     hooks.co2Leave = [this] { co2.leave(); };
     nav.setHooks(std::move(hooks));
+    diagnostics.installHooks();
+    calibration.installHooks();
     // The CO2 page reads through the pass-through, not the queue: the end
     // of its read sequence is the page's completion step.
     connect(&co2, &Co2Page::readFinished, this, [this] {

@@ -2,7 +2,10 @@
 
 #include "app/servicemodes.h"
 #include "co2/co2page.h"
+#include "device/calibration.h"
+#include "device/diagnostics.h"
 #include "device/navigation.h"
+#include "device/sensordatalog.h"
 #include "link/devicelink.h"
 #include "link/portlist.h"
 
@@ -92,6 +95,9 @@ public:
     DeviceLink link;
     Navigation nav;
     Co2Page co2; // the CO2 sensor page
+    DiagnosticsPage diagnostics;
+    CalibrationPage calibration;
+    SensorDataLog dataLog;
     std::unique_ptr<Persist> oPersist;
     std::unique_ptr<LangDll> oLangDll;
     QString LanguageDll;

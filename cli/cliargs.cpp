@@ -4,6 +4,7 @@
 #include "link/devicelink.h"
 
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -27,7 +28,22 @@ constexpr std::array kCommands {
     CommandSpec {"save", 1, 1, " FILE [--all-nonvol]"},
     CommandSpec {"load", 1, 1, " FILE [--dry-run]"},
     CommandSpec {"co2", 1, 3, " show | set NAME VALUE | calibrate [--yes]"},
+    CommandSpec {"diag", 0, 0, ""},
+    CommandSpec {"watch", 0, 0, " [--count N] [--interval MS]"},
 };
+
+// A whole number in a range, for --count and --interval.
+bool takeNumber(const QString &text, int low, int high, int &value)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < low || n > high)
+        return false;
+    value = n;
+    return true;
+}
+
+constexpr int kMaxIntervalMs = 24 * 60 * 60 * 1000;
 
 const CommandSpec *findCommand(const QString &name)
 {
@@ -102,6 +118,8 @@ QString checkOperands(const CliArgs &args, const CommandSpec &entry)
         return checkCo2Operands(args, entry);
     if (args.yes)
         return QStringLiteral("--yes is an option of co2 calibrate only");
+    if ((args.countGiven || args.intervalGiven) && args.command != QLatin1String("watch"))
+        return QStringLiteral("--count and --interval are options of watch only");
     if (args.command == QLatin1String("send")) {
         for (const QString &command : args.operands) {
             const QString problem = checkCommandText(command);
@@ -154,6 +172,24 @@ CliParse parseCliArgs(const QStringList &arguments)
             args.dryRun = true;
         } else if (arg == QLatin1String("--yes")) {
             args.yes = true;
+        } else if (isOptionNamed(arg, QStringLiteral("--count"))) {
+            QString value;
+            if (!takeValue(arguments, i, QStringLiteral("--count"), value, result.error))
+                return result;
+            if (!takeNumber(value, 1, std::numeric_limits<int>::max(), args.count)) {
+                result.error = QStringLiteral("--count needs a whole number of rows, 1 or more");
+                return result;
+            }
+            args.countGiven = true;
+        } else if (isOptionNamed(arg, QStringLiteral("--interval"))) {
+            QString value;
+            if (!takeValue(arguments, i, QStringLiteral("--interval"), value, result.error))
+                return result;
+            if (!takeNumber(value, 0, kMaxIntervalMs, args.intervalMs)) {
+                result.error = QStringLiteral("--interval needs milliseconds, 0 to %1").arg(kMaxIntervalMs);
+                return result;
+            }
+            args.intervalGiven = true;
         } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
             result.error = QStringLiteral("unknown option %1 (see kalvenor-cli --help)").arg(arg);
             return result;

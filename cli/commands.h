@@ -19,3 +19,6 @@ int runSave(CliSession &session, const QString &path, bool allNonvol);
 int runLoad(CliSession &session, const QString &path, bool dryRun);
 // co2 show | co2 set NAME VALUE | co2 calibrate; yes: calibrate without asking.
 int runCo2(CliSession &session, const QStringList &operands, bool yes);
+int runDiag(CliSession &session);
+// intervalMs from one pass's start to the next; count 0: until stopped.
+int runWatch(CliSession &session, int count, int intervalMs);

@@ -41,6 +41,10 @@ int runCommand(const CliArgs &args)
         return runIdentify(session);
     if (args.command == QLatin1String("co2"))
         return runCo2(session, args.operands, args.yes);
+    if (args.command == QLatin1String("diag"))
+        return runDiag(session);
+    if (args.command == QLatin1String("watch"))
+        return runWatch(session, args.count, args.intervalMs);
     if (args.command == QLatin1String("save"))
         return runSave(session, args.operands.first(), args.allNonvol);
     return runLoad(session, args.operands.first(), args.dryRun);

@@ -19,6 +19,7 @@ void DeviceLink::setPort(std::unique_ptr<SerialPort> port, const QString &name)
     m_port = std::move(port);
     m_portName = name;
     m_lastProblem.clear();
+    emit portChanged();
     if (!m_port)
         return;
     connect(m_port.get(), &SerialPort::readyRead, this, [this] { receiveBytes(m_port->readAll()); });
@@ -85,6 +86,7 @@ void DeviceLink::loadQueue(const QStringList &commands, int count, int startPos)
     CmdQueue[startPos + n].clear();
     QueueCount = int16_t(count);
     m_writeUnconfirmed = false;
+    ++m_sequenceNumber;
     if (n == 0) {
         // Nothing to send: the sequence is over at once. Sending the empty
         // end mark would time out and then go on with whatever an earlier

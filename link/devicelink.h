@@ -69,6 +69,9 @@ public:
     void abandonSequence() { QueuePos = kIdle; }
     bool isIdle() const { return QueuePos == kIdle; }
     bool isRunning() const { return QueuePos >= 0 && QueuePos <= kLastQueueIndex; }
+    // Counts the sequences loaded so far: a page that started one can tell
+    // whether the sequence that just ended is its own.
+    quint64 sequenceNumber() const { return m_sequenceNumber; }
 
     // --- cycle ------------------------------------------------------------
     void tick();
@@ -111,6 +114,8 @@ signals:
     void lineReceived();
     // The port could not be opened, or went away; the text says what to do.
     void portProblem(const QString &message);
+    // Another port (and so perhaps another controller) was chosen.
+    void portChanged();
 
 private:
     void consumeReply();
@@ -129,6 +134,7 @@ private:
     QString m_awaited; // the command last sent
     bool m_writeUnconfirmed = false; // a write of the running sequence timed out
     bool m_processOnArrival = true;
+    quint64 m_sequenceNumber = 0;
     std::function<bool()> m_completionSuppressed;
     std::function<void(const QByteArray &)> m_passThroughSink;
     QTimer m_timer;

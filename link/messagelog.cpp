@@ -17,19 +17,29 @@ void MessageLog::AddLog(const QString &line)
 
 QString MessageLog::openTrafficLog(const QString &path)
 {
-    return openFile(path);
+    const QString error = openFile(path);
+    m_dataLog = false;
+    return error;
 }
 
 QString MessageLog::openDataLog(const QString &path)
 {
     const QString error = openFile(path);
+    m_dataLog = error.isEmpty();
     if (error.isEmpty())
         writeLine(QString::fromLatin1(kDataLogHeader));
     return error;
 }
 
+void MessageLog::writeDataRow(const QString &row)
+{
+    if (dataLogOpen())
+        writeLine(row);
+}
+
 void MessageLog::closeLogFile()
 {
+    m_dataLog = false;
     m_file.reset();
 }
 

@@ -29,6 +29,10 @@ public:
     QString openDataLog(const QString &path);
     void closeLogFile();
     bool hasLogFile() const { return m_file != nullptr; }
+    // The open file is the data log ("Log to file"), not the traffic log.
+    bool dataLogOpen() const { return m_file && m_dataLog; }
+    // One row under the data log's header; nothing while no data log is open.
+    void writeDataRow(const QString &row);
 
 signals:
     void textChanged(const QString &text);
@@ -42,5 +46,6 @@ private:
 
     QString m_text;
     bool m_logComs = false;
+    bool m_dataLog = false;
     std::unique_ptr<QFile> m_file;
 };

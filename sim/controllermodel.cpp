@@ -14,6 +14,8 @@ constexpr int kReadLength = 3; // letter + index
 constexpr int kWriteLength = 11; // letter + index + value
 constexpr int kScreenRate = 0x0A;
 constexpr uint8_t kSoftwareReset = 3;
+// How long the controller takes to drive and measure its four outputs.
+constexpr SimTime kCalibrationTime = std::chrono::milliseconds(1500);
 
 QByteArray answer(char letter, int index, int32_t value)
 {
@@ -57,6 +59,7 @@ QByteArray ControllerModel::handle(QByteArrayView command, SimTime now)
 {
     if (isRestarting(now))
         return {};
+    finishCalibration(now);
     if (command.size() < 3 || command.front() != ':' || command.back() != '#')
         return kUnknown;
     const QByteArrayView body = command.sliced(1, command.size() - 2);
@@ -151,7 +154,7 @@ QByteArray ControllerModel::service(char subLetter, SimTime now)
         m_r = defaultRegisters(m_options);
         break;
     case 'C':
-        recalibrateOutputs();
+        m_calibrationEnds = now + kCalibrationTime;
         break;
     case 'A': // debug action and service pin: nothing the tool can see
     case 'B':
@@ -181,15 +184,28 @@ void ControllerModel::restart(SimTime now)
     m_restartEnds = now + m_options.restartSilence;
 }
 
+void ControllerModel::finishCalibration(SimTime now)
+{
+    if (m_calibrationEnds.count() == 0 || now < m_calibrationEnds)
+        return;
+    m_calibrationEnds = SimTime {0};
+    recalibrateOutputs();
+    ++m_calibrationRuns;
+}
+
 // The controller measures every analogue output that register 01 marks as
-// present (bits 14..17) and stores its intercept and gain.
+// present (bits 14..17) and stores its intercept and gain. The first run
+// finds the factory's values; later runs measure a few millivolts apart, as
+// a real output does from one run to the next.
 void ControllerModel::recalibrateOutputs()
 {
-    const RegisterSet measured = defaultRegisters(m_options);
+    const RegisterSet factory = defaultRegisters(m_options);
+    const float offset = 0.001f * float(m_calibrationRuns % 5);
     for (int output = 0; output < 4; ++output) {
         if (uint32_t(m_r[0x01]) & (1u << (14 + output))) {
-            m_r[0x10 + 2 * output] = measured[0x10 + 2 * output];
-            m_r[0x11 + 2 * output] = measured[0x11 + 2 * output];
+            const float intercept = std::bit_cast<float>(factory[0x10 + 2 * output]) + offset;
+            m_r[0x10 + 2 * output] = std::bit_cast<int32_t>(intercept);
+            m_r[0x11 + 2 * output] = factory[0x11 + 2 * output];
         }
     }
 }

@@ -17,6 +17,8 @@
 //   ":S#"                        "!S" V "#", the reset cause in bits 8..15
 //   ":SP#" ":SD#" ":SU#" ":SF#" ":SC#" ":SA#" ":SB#"   "!S" sub-letter "#" ("!SP#")
 //   ":SR#"                       nothing: the controller restarts at once
+//   ":SC#" answers at once; the new output calibration (10..17) follows
+//   kCalibrationTime later
 //   anything else                "?#"
 // The acknowledgements of the service commands are 4 characters, so the
 // tool's decoder, which takes only 11-character "S" replies, leaves its
@@ -43,6 +45,7 @@ private:
     QByteArray write(char letter, int index, int32_t value);
     QByteArray service(char subLetter, SimTime now);
     void restart(SimTime now);
+    void finishCalibration(SimTime now);
     void recalibrateOutputs();
 
     SimOptions m_options;
@@ -52,4 +55,8 @@ private:
     DiagnosticSet m_d; // diagnostics; only the screen rate D 0A survives a restart
     uint8_t m_resetCause;
     SimTime m_restartEnds {0};
+    // ":SC#" measures the outputs for a while; the results land in 10..17
+    // when it is done. Zero when no calibration runs.
+    SimTime m_calibrationEnds {0};
+    int m_calibrationRuns = 0;
 };

@@ -283,14 +283,27 @@ TEST_F(ModelState, FieldBusUpdateOutlivesARestart)
     EXPECT_EQ(ask(model, ":R21#", 1s), "!R2101000000#");
 }
 
-// Register 01 of the default controller marks AO1 and AO2 as present.
+// Register 01 of the default controller marks AO1 and AO2 as present. The
+// results arrive when the measuring is done, not with the acknowledgement.
 TEST_F(ModelState, CalibrationRenewsThePresentOutputsOnly)
 {
     ask(model, ":W1000000000#");
     ask(model, ":W1600000000#");
     ask(model, ":SC#");
-    EXPECT_EQ(ask(model, ":R10#"), "!R10A69B443C#");
-    EXPECT_EQ(ask(model, ":R16#"), "!R1600000000#");
+    EXPECT_EQ(ask(model, ":R10#", 1s), "!R1000000000#") << "still measuring";
+    EXPECT_EQ(ask(model, ":R10#", 2s), "!R10A69B443C#");
+    EXPECT_EQ(ask(model, ":R16#", 2s), "!R1600000000#");
+}
+
+TEST_F(ModelState, ALaterCalibrationMeasuresSlightlyOtherIntercepts)
+{
+    ask(model, ":SC#");
+    const QByteArray first = ask(model, ":R10#", 2s);
+    ask(model, ":SC#", 3s);
+    const QByteArray second = ask(model, ":R10#", 5s);
+    EXPECT_EQ(first, "!R10A69B443C#");
+    EXPECT_EQ(second, "!R10F4FD543C#") << "0.013, a millivolt above the first run";
+    EXPECT_EQ(ask(model, ":R11#", 5s), ask(model, ":R11#", 0s)) << "gains stay";
 }
 
 TEST_F(ModelState, LiveValuesDriftAndComeBackEveryMinute)

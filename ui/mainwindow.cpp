@@ -7,6 +7,7 @@
 #include "ui/co2frame.h"
 #include "ui/commsframe.h"
 #include "ui/debugarea.h"
+#include "ui/diagnosticsframe.h"
 #include "ui/dialogs.h"
 #include "ui/logpanel.h"
 #include "ui/memorylistwindow.h"
@@ -47,7 +48,7 @@ Form1::Form1(AppSession &session, Dialogs &dialogs, QWidget *parent)
     , m_menu(menuBar())
     , m_files(session, dialogs, this)
     , m_tabs(new NavTabStrip(this))
-    , m_pages(new PageArea(this))
+    , m_pages(new PageArea(session.diagnostics, session.calibration, this))
     , m_portLabel(new QLabel(QStringLiteral("Com Port:"), this))
     , m_ports(new PortCombo(this))
     , m_read(makeButton(QStringLiteral("Command4_1"), QStringLiteral("Read"), this))
@@ -163,6 +164,7 @@ void Form1::connectDebugArea()
     connect(debug, &DebugArea::profileToFlash, this, [&link] { ProfileToFlash(link); });
     connect(debug, &DebugArea::samba, this, [this] { notAvailable(m_menu.samba->text()); });
     connect(debug, &DebugArea::showNonvol, this, &Form1::openMemoryList);
+    connect(m_pages->diagnosticsFrame(), &DiagnosticsFrame::writeAllCnfRequested, this, &Form1::writeAllCnf);
 }
 
 void Form1::Form_Load()

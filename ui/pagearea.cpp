@@ -1,15 +1,19 @@
 #include "ui/pagearea.h"
 
+#include "ui/calibrationframe.h"
 #include "ui/co2frame.h"
 #include "ui/commsframe.h"
 #include "ui/debugarea.h"
+#include "ui/diagnosticsframe.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
-PageArea::PageArea(QWidget *parent)
+PageArea::PageArea(DiagnosticsPage &diagnostics, CalibrationPage &calibration, QWidget *parent)
     : QFrame(parent)
+    , m_diagnostics(new DiagnosticsFrame(diagnostics, this))
+    , m_calibration(new CalibrationFrame(calibration, this))
 {
     setObjectName(QStringLiteral("Picture1"));
     setFrameShape(QFrame::StyledPanel);
@@ -17,8 +21,8 @@ PageArea::PageArea(QWidget *parent)
     m_frames[PageView::FrameCO2] = m_co2;
     m_frames[PageView::FrameDisplay] = emptyPage(QStringLiteral("FrameDisplay"));
     m_frames[PageView::FrameLiveView] = buildDevicePage();
-    m_frames[PageView::FrameCal] = emptyPage(QStringLiteral("FrameCal"));
-    m_frames[PageView::FrameDiag] = buildDiagnosticsPage();
+    m_frames[PageView::FrameCal] = m_calibration;
+    m_frames[PageView::FrameDiag] = m_diagnostics;
 
     auto *layout = new QVBoxLayout(this);
     for (QWidget *page : m_frames) {
@@ -69,20 +73,9 @@ QWidget *PageArea::buildDevicePage()
     return page;
 }
 
-QWidget *PageArea::buildDiagnosticsPage()
+DebugArea *PageArea::debugArea() const
 {
-    auto *page = new QWidget(this);
-    page->setObjectName(QStringLiteral("FrameDiag"));
-    m_debug = new DebugArea(page);
-    // The developer's toolbox works already; the page's own values do not.
-    auto *note = new QLabel(tr("The diagnostic values are not available in this version."), page);
-    note->setAlignment(Qt::AlignCenter);
-    note->setEnabled(false);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(note, 1);
-    layout->addWidget(m_debug);
-    return page;
+    return m_diagnostics->debugArea();
 }
 
 void PageArea::showView(const PageView &view)

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+// The points of the diagnostics page's trend chart, kept apart from the
+// chart so memory and redraw cost are bounded whatever the poll rate.
+//
+// Each series is a ring of (time in ms, value) points. A point older than
+// the time window, or beyond the ring's capacity, is dropped; so memory is
+// at most seriesCount x capacity points.
+//
+// Redraws are throttled: add() only marks the buffer changed, and the chart
+// asks takeRedraw(now) from a timer; it says yes at most once per
+// kRedrawInterval and only when something changed and the view is not
+// paused. A poll at any rate costs one append per value and nothing else.
+class TrendBuffer
+{
+public:
+    static constexpr int64_t kWindowMs = 10 * 60 * 1000; // the time axis: the last 10 minutes
+    static constexpr int64_t kRedrawIntervalMs = 250; // at most 4 redraws a second
+    static constexpr int kDefaultCapacity = 6000; // 10 points a second for 10 minutes
+
+    explicit TrendBuffer(QStringList names, int capacity = kDefaultCapacity);
+
+    int seriesCount() const { return int(m_series.size()); }
+    QString name(int series) const { return m_series[series].name; }
+    int capacity() const { return m_capacity; }
+
+    // A value at timeMs (milliseconds on any steady clock). NaN is a gap:
+    // nothing is stored.
+    void add(int series, int64_t timeMs, double value);
+    // The series' points from the oldest on, x in ms as given to add().
+    QList<QPointF> points(int series) const;
+    int size(int series) const { return m_series[series].count; }
+
+    void clear();
+    // While paused, points are still collected but no redraw is due.
+    void setPaused(bool paused);
+    bool paused() const { return m_paused; }
+
+    // True when the chart should redraw now; then the change is taken.
+    bool takeRedraw(int64_t nowMs);
+    int64_t latestMs() const { return m_latestMs; }
+
+private:
+    struct Series
+    {
+        QString name;
+        std::vector<QPointF> ring;
+        int first = 0; // index of the oldest point
+        int count = 0;
+    };
+
+    void dropOlderThan(Series &s, int64_t limitMs);
+
+    std::vector<Series> m_series;
+    int m_capacity;
+    bool m_changed = false;
+    bool m_paused = false;
+    bool m_drawnOnce = false;
+    int64_t m_lastRedrawMs = 0;
+    int64_t m_latestMs = 0;
+};

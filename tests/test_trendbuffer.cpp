@@ -1,0 +1,98 @@
+#include "device/trendbuffer.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int64_t kMinute = 60 * 1000;
+
+} // namespace
+
+TEST(TrendBuffer, KeepsPointsInOrderPerSeries)
+{
+    TrendBuffer t({"AmbientT", "RI1"});
+    t.add(0, 1000, 21.5);
+    t.add(1, 1000, 10000);
+    t.add(0, 2000, 21.7);
+    EXPECT_EQ(t.points(0), (QList<QPointF> {{1000, 21.5}, {2000, 21.7}}));
+    EXPECT_EQ(t.points(1), (QList<QPointF> {{1000, 10000}}));
+    EXPECT_EQ(t.name(1), QStringLiteral("RI1"));
+}
+
+TEST(TrendBuffer, RingDropsTheOldestBeyondItsCapacity)
+{
+    TrendBuffer t({"A"}, 4);
+    for (int i = 0; i < 10; ++i)
+        t.add(0, i, double(i));
+    EXPECT_EQ(t.size(0), 4);
+    EXPECT_EQ(t.points(0), (QList<QPointF> {{6, 6}, {7, 7}, {8, 8}, {9, 9}}));
+}
+
+TEST(TrendBuffer, PointsOlderThanTenMinutesAreDropped)
+{
+    TrendBuffer t({"A", "B"});
+    t.add(0, 0, 1);
+    t.add(0, 5 * kMinute, 2);
+    t.add(1, 10 * kMinute + 1, 3); // another series moves the time on
+    EXPECT_EQ(t.points(0), (QList<QPointF> {{5.0 * kMinute, 2}})) << "the first point left the window";
+    t.add(0, 16 * kMinute, 4);
+    EXPECT_EQ(t.size(0), 1);
+}
+
+TEST(TrendBuffer, GapsAndUnknownSeriesStoreNothing)
+{
+    TrendBuffer t({"A"});
+    t.add(0, 10, std::nan(""));
+    t.add(1, 10, 1);
+    t.add(-1, 10, 1);
+    EXPECT_EQ(t.size(0), 0);
+    EXPECT_TRUE(t.points(3).isEmpty());
+}
+
+// Many points per interval still give one redraw per interval.
+TEST(TrendBuffer, RedrawAtMostOncePerInterval)
+{
+    TrendBuffer t({"A"});
+    EXPECT_FALSE(t.takeRedraw(0)) << "nothing to show yet";
+    int redraws = 0;
+    for (int64_t now = 0; now < 1000; now += 5) {
+        t.add(0, now, 1);
+        redraws += t.takeRedraw(now);
+    }
+    EXPECT_EQ(redraws, 4) << "1 s at 4 redraws a second";
+    EXPECT_FALSE(t.takeRedraw(2000)) << "taken: nothing changed since";
+}
+
+TEST(TrendBuffer, PauseCollectsButDoesNotRedraw)
+{
+    TrendBuffer t({"A"});
+    t.setPaused(true);
+    t.add(0, 0, 1);
+    t.add(0, 500, 2);
+    EXPECT_FALSE(t.takeRedraw(1000));
+    EXPECT_EQ(t.size(0), 2);
+    t.setPaused(false);
+    EXPECT_TRUE(t.takeRedraw(1000));
+}
+
+TEST(TrendBuffer, ClearEmptiesEverySeriesAndAsksForARedraw)
+{
+    TrendBuffer t({"A", "B"});
+    t.add(0, 0, 1);
+    t.add(1, 0, 1);
+    EXPECT_TRUE(t.takeRedraw(0));
+    t.clear();
+    EXPECT_EQ(t.size(0) + t.size(1), 0);
+    EXPECT_TRUE(t.takeRedraw(1000));
+}
+
+// A long poll at a high rate: memory stays at the ring's capacity.
+TEST(TrendBuffer, MemoryIsBoundedByTheCapacity)
+{
+    TrendBuffer t({"A"}, 100);
+    for (int64_t i = 0; i < 100000; ++i)
+        t.add(0, i, 1);
+    EXPECT_EQ(t.size(0), 100);
+    EXPECT_EQ(t.points(0).front().x(), 99900);
+}
