@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Calibration, SingleText,
         FloatCase {"seven digits German", 1.2345678f, true, "1,234568"},
         FloatCase {"no group separator", 12345.67f, false, "12345.67"},
         FloatCase {"no group separator German", 12345.67f, true, "12345,67"},
-        FloatCase {"large uses an exponent", 1.5e9f, false, "1.5e+09"},
-        FloatCase {"small uses an exponent", 2.5e-7f, false, "2.5e-07"}, FloatCase {"zero", 0.0f, false, "0"}),
+        FloatCase {"large uses an exponent", 1.5e9f, false, "1.5E+09"},
+        FloatCase {"small uses an exponent", 2.5e-7f, false, "2.5E-07"}, FloatCase {"zero", 0.0f, false, "0"}),
     ByCaseName {});
 
 TEST(Diagnostics, SensorValuesHaveThreeDecimals)

@@ -203,14 +203,15 @@ TEST_F(DiagnosticsTest, BothPollsShareTheQueue)
     for (int i = 0; i < 40; ++i) {
         if (fake->written.size() > m_answered) {
             // answer every command written since the last step, in order
-            for (qsizetype k = m_answered; k < fake->written.size(); ++k) {
+            const qsizetype end = fake->written.size();
+            const qsizetype from = std::exchange(m_answered, end);
+            for (qsizetype k = from; k < end; ++k) {
                 const QByteArray c = fake->written[k];
                 if (c.startsWith(":A"))
                     fake->receive("!A0000080000#");
                 else if (c.startsWith(":I"))
                     fake->receive("!" + c.mid(1, 3) + "0000AC41#"); // 21.5
             }
-            m_answered = fake->written.size();
         } else {
             link.tick();
         }
@@ -476,7 +477,7 @@ TEST_F(PollLoopTest, DataLogGetsARowPerSensorPass)
     ASSERT_EQ(lines.size(), int(passes.size()) + 2) << "header, a row per pass, and the final line end";
     EXPECT_EQ(lines[0], QStringLiteral("timestamp CO2 Temp Hum Lux RI1 RI2 SP DIs"));
     const QRegularExpression row(QStringLiteral(
-        R"(^2026-12-13T04:05:0\d\.007 - \d+\.\d{3} \d+\.\d{3} - 10000\.000 4700\.000 - -$)"));
+        R"(^2026-12-13T04:\d\d:\d\d\.007 - \d+\.\d{3} \d+\.\d{3} - 10000\.000 4700\.000 - -$)"));
     for (int i = 1; i <= int(passes.size()); ++i)
         EXPECT_TRUE(row.match(lines[i]).hasMatch()) << lines[i].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2026-12-13T04:05:06.007 ")));

@@ -5,10 +5,11 @@
 
 #include <QLocale>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
-ProductConfigFields frameWith(std::initializer_list<int> ticked, int app)
+ProductConfigFields frameWith(const std::vector<int> &ticked, int app)
 {
     ProductConfigFields f;
     for (int bit : ticked)
@@ -25,7 +26,7 @@ ProductConfigFields frameWith(std::initializer_list<int> ticked, int app)
 struct FeatureCase
 {
     const char *name;
-    std::initializer_list<int> ticked;
+    std::vector<int> ticked;
     int app;
     const char *firstCommand;
 };

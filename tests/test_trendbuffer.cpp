@@ -61,6 +61,7 @@ TEST(TrendBuffer, RedrawAtMostOncePerInterval)
         redraws += t.takeRedraw(now);
     }
     EXPECT_EQ(redraws, 4) << "1 s at 4 redraws a second";
+    EXPECT_TRUE(t.takeRedraw(1000)) << "the points that came after the last redraw";
     EXPECT_FALSE(t.takeRedraw(2000)) << "taken: nothing changed since";
 }
 
