@@ -1,10 +1,10 @@
 #include "cli/commands.h"
 
+#include "app/stopsignals.h"
 #include "app/stringtable.h"
 #include "cli/clisession.h"
 #include "cli/console.h"
 #include "cli/exitcode.h"
-#include "cli/stopsignal.h"
 #include "device/diagnostics.h"
 #include "device/navigation.h"
 
@@ -34,15 +34,21 @@ QString csvRow(const QDateTime &time, const SensorSample &sample)
     return columns.join(QLatin1Char(','));
 }
 
+bool stopped(const StopSignals *stop)
+{
+    return stop && stop->received();
+}
+
 // Waits until `ms` have passed since `started`, or a stop is requested.
-void waitUntilNextPass(const QElapsedTimer &started, int ms, StopSignal &stop)
+void waitUntilNextPass(const QElapsedTimer &started, int ms, const StopSignals *stop)
 {
     const qint64 left = ms - started.elapsed();
-    if (left <= 0 || stop.requested())
+    if (left <= 0 || stopped(stop))
         return;
     QEventLoop loop;
     QTimer::singleShot(std::chrono::milliseconds(left), &loop, &QEventLoop::quit);
-    QObject::connect(&stop, &StopSignal::stopRequested, &loop, &QEventLoop::quit);
+    if (stop)
+        QObject::connect(stop, &StopSignals::stopRequested, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -53,7 +59,9 @@ int runWatch(CliSession &session, int count, int intervalMs)
     DeviceLink &link = session.link();
     Navigation nav(link, stringtable::BuiltInText);
     DiagnosticsPage page(link, nav);
-    StopSignal stop;
+    // Without the handlers (the system refused them) Ctrl-C just ends the
+    // program, as it would any other.
+    const StopSignals *stop = StopSignals::install(&session);
 
     console::out(csvHeader());
     std::fflush(stdout);
@@ -69,13 +77,14 @@ int runWatch(CliSession &session, int count, int intervalMs)
         std::fflush(stdout); // a row as soon as it is read, also into a pipe
         if (!pass.complete()) {
             someMissing = true;
-            console::err(QStringLiteral("no reply to %1; left empty").arg(pass.unanswered().join(QStringLiteral(", "))));
+            console::err(
+                QStringLiteral("no reply to %1; left empty").arg(pass.unanswered().join(QStringLiteral(", "))));
         }
-        if (stop.requested())
+        if (stopped(stop))
             break;
         if (count == 0 || rows + 1 < count)
             waitUntilNextPass(started, intervalMs, stop);
-        if (stop.requested())
+        if (stopped(stop))
             break;
     }
     return someMissing ? kExitNoAnswer : kExitOk;

@@ -72,7 +72,8 @@ CalibrationView ShowCalibration(RegisterTables &tables, const QLocale &locale)
     const auto &r = tables.RRecord;
     CalibrationView view;
     for (int n = 1; n <= 4; ++n) {
-        view.Listcal << QStringLiteral("AO%1_interceptY\t").arg(n) + diagformat::singleText(r[regmap::aoIntercept(n)], locale);
+        view.Listcal << QStringLiteral("AO%1_interceptY\t").arg(n)
+                + diagformat::singleText(r[regmap::aoIntercept(n)], locale);
         view.Listcal << QStringLiteral("AO%1_gain\t").arg(n) + diagformat::singleText(r[regmap::aoGain(n)], locale);
     }
     view.calibrateEnabled = (uint32_t(r[regmap::kProductConfig]) & kOutputsPresentMask) != 0;

@@ -59,8 +59,8 @@ QStringList ProductConfigCommands(const ProductConfigFields &frame)
     packText(packed, kVendorNameFirst, kVendorNameBytes, frame.TextVendorName);
     packText(packed, kProductNameFirst, kProductNameBytes, frame.TextProduct);
 
-    QStringList commands {writeCommand(kProductConfig, FeatureWord(frame)),
-        writeCommand(kVendorId, VendorIdValue(frame.TextVendor))};
+    QStringList commands {
+        writeCommand(kProductConfig, FeatureWord(frame)), writeCommand(kVendorId, VendorIdValue(frame.TextVendor))};
     const int last = kProductNameFirst + kProductNameBytes / 4;
     for (int i = kVendorNameFirst; i < last; ++i)
         commands << writeCommand(i, packed[i]);

@@ -29,13 +29,10 @@ QString sensorColumn(const SensorSample &sample, int k)
 QString dataRow(const QDateTime &time, const SensorSample &sample, std::optional<double> co2)
 {
     const QStringList columns {
-        time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")),
-        co2 ? number(*co2) : kNoValue,
-        sensorColumn(sample, kAmbientT),
-        sensorColumn(sample, kChipcapH),
+        time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")), co2 ? number(*co2) : kNoValue,
+        sensorColumn(sample, kAmbientT), sensorColumn(sample, kChipcapH),
         kNoValue, // Lux
-        sensorColumn(sample, kRI1),
-        sensorColumn(sample, kRI2),
+        sensorColumn(sample, kRI1), sensorColumn(sample, kRI2),
         kNoValue, // SP
         kNoValue, // DIs
     };

@@ -213,8 +213,8 @@ TEST_F(CalibrationTest, WriteEndingWhileShownRefreshesFromTheEchoes)
     page.WriteSensorSettings(fields);
     // The controller stores a slightly different value than asked.
     controller.replies = {{":W1B00006040#", "!W1B00007040#"}};
-    for (const char *c : {":W1A000000BF#", ":W1C0000C841#", ":W1D0000803F#", ":W1E00000000#", ":W1F3C1E000A#",
-             ":W2014F00077#"})
+    for (const char *c :
+        {":W1A000000BF#", ":W1C0000C841#", ":W1D0000803F#", ":W1E00000000#", ":W1F3C1E000A#", ":W2014F00077#"})
         controller.replies.insert(c, QByteArray("!") + QByteArray(c).mid(1));
     controller.replies.insert(":SF#", "!SF#");
     controller.replies.insert(":SR#", "!SR#");
@@ -233,8 +233,8 @@ TEST(CalibrationOnSimulator, CalibrateThenReadShowsNewResults)
     QElapsedTimer elapsed;
     elapsed.start();
     DeviceLink link;
-    auto port = std::make_unique<SimulatedPort>(
-        SimOptions {}, [&] { return now + std::chrono::duration_cast<SimTime>(std::chrono::nanoseconds(elapsed.nsecsElapsed())); });
+    auto port = std::make_unique<SimulatedPort>(SimOptions {},
+        [&] { return now + std::chrono::duration_cast<SimTime>(std::chrono::nanoseconds(elapsed.nsecsElapsed())); });
     link.setPort(std::move(port), QLatin1String(kSimulatorPortName));
     ASSERT_TRUE(link.openPort().ok());
     Navigation nav {link, stringtable::BuiltInText};

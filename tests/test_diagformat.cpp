@@ -114,9 +114,8 @@ TEST_P(SingleText, SevenSignificantDigitsInTheLocale)
 
 INSTANTIATE_TEST_SUITE_P(Calibration, SingleText,
     ::testing::Values(FloatCase {"intercept", 0.012f, false, "0.012"},
-        FloatCase {"intercept German", 0.012f, true, "0,012"},
-        FloatCase {"negative", -0.5f, false, "-0.5"}, FloatCase {"whole number", 25.0f, false, "25"},
-        FloatCase {"seven digits", 1.2345678f, false, "1.234568"},
+        FloatCase {"intercept German", 0.012f, true, "0,012"}, FloatCase {"negative", -0.5f, false, "-0.5"},
+        FloatCase {"whole number", 25.0f, false, "25"}, FloatCase {"seven digits", 1.2345678f, false, "1.234568"},
         FloatCase {"seven digits German", 1.2345678f, true, "1,234568"},
         FloatCase {"no group separator", 12345.67f, false, "12345.67"},
         FloatCase {"no group separator German", 12345.67f, true, "12345,67"},

@@ -218,8 +218,8 @@ TEST_F(DiagnosticsTest, BothPollsShareTheQueue)
     }
     const QStringList all = sent().mid(before);
     ASSERT_GE(all.size(), 18);
-    EXPECT_EQ(all.mid(0, 9),
-        QStringList({":A00#", ":I04#", ":I02#", ":I05#", ":I06#", ":I07#", ":I03#", ":I08#", ":I10#"}));
+    EXPECT_EQ(
+        all.mid(0, 9), QStringList({":A00#", ":I04#", ":I02#", ":I05#", ":I06#", ":I07#", ":I03#", ":I08#", ":I10#"}));
     EXPECT_EQ(all.mid(9, 2), QStringList({":A00#", ":I04#"}))
         << "each pass: the converter command, then at once the sensor pass";
     EXPECT_EQ(page.A2DMax, 2048);
@@ -321,10 +321,12 @@ debugtools::Flags boxes(std::initializer_list<int> ticked)
 }
 
 INSTANTIATE_TEST_SUITE_P(Diagnostics, SentAtOnce,
-    ::testing::Values(SentCase {"PSU and Clear", [](DiagnosticsPage &p) { p.Command8_Click(boxes({0, 7})); },
+    ::testing::Values(SentCase {"PSU and Clear",
+                          [](DiagnosticsPage &p) {
+                              p.Command8_Click(boxes({0, 7}));
+                          },
                           ":D0381000000#"},
-        SentCase {"Init Screen is bit 31", [](DiagnosticsPage &p) { p.Command8_Click(boxes({31})); },
-            ":D0300000080#"},
+        SentCase {"Init Screen is bit 31", [](DiagnosticsPage &p) { p.Command8_Click(boxes({31})); }, ":D0300000080#"},
         SentCase {"no flags", [](DiagnosticsPage &p) { p.Command8_Click(boxes({})); }, ":D0300000000#"},
         SentCase {"Debug1", [](DiagnosticsPage &p) { p.Command6_Click(0); }, ":SA#"},
         SentCase {"Debug4", [](DiagnosticsPage &p) { p.Command6_Click(3); }, ":SP#"},
@@ -334,12 +336,12 @@ INSTANTIATE_TEST_SUITE_P(Diagnostics, SentAtOnce,
         SentCase {"SPI rate", [](DiagnosticsPage &p) { p.Command2_Click(QStringLiteral("300")); }, ":D0A2C010000#"},
         SentCase {"SPI rate half to even", [](DiagnosticsPage &p) { p.Command2_Click(QStringLiteral("2.5")); },
             ":D0A02000000#"},
-        SentCase {"SPI rate not a number", [](DiagnosticsPage &p) { p.Command2_Click(QStringLiteral("fast")); },
-            nullptr},
-        SentCase {"SPI rate with group separator", [](DiagnosticsPage &p) { p.Command2_Click(QStringLiteral("1,500")); },
-            nullptr},
-        SentCase {"SPI rate beyond 32 bits",
-            [](DiagnosticsPage &p) { p.Command2_Click(QStringLiteral("5000000000")); }, nullptr}),
+        SentCase {
+            "SPI rate not a number", [](DiagnosticsPage &p) { p.Command2_Click(QStringLiteral("fast")); }, nullptr},
+        SentCase {"SPI rate with group separator",
+            [](DiagnosticsPage &p) { p.Command2_Click(QStringLiteral("1,500")); }, nullptr},
+        SentCase {"SPI rate beyond 32 bits", [](DiagnosticsPage &p) { p.Command2_Click(QStringLiteral("5000000000")); },
+            nullptr}),
     ByCaseName {});
 
 TEST_F(DiagnosticsTest, DebugReadFillsTheDebugList)
@@ -376,7 +378,8 @@ protected:
     {
         // The controller's clock moves 250 ms with every command, so the
         // drifting values differ from pass to pass.
-        auto port = std::make_unique<SimulatedPort>(options, [this] { return m_now += std::chrono::milliseconds(250); });
+        auto port
+            = std::make_unique<SimulatedPort>(options, [this] { return m_now += std::chrono::milliseconds(250); });
         sim = port.get();
         sim->setRecording(true);
         link.setPort(std::move(port), QLatin1String(kSimulatorPortName));
@@ -462,9 +465,7 @@ TEST_F(PollLoopTest, DataLogGetsARowPerSensorPass)
     const QString path = dir.filePath(QStringLiteral("data.txt"));
     SensorDataLog dataLog(page, link.log);
     int clockCalls = 0;
-    dataLog.setClock([&] {
-        return QDateTime(QDate(2026, 12, 13), QTime(4, 5, 6, 7)).addMSecs(1000 * clockCalls++);
-    });
+    dataLog.setClock([&] { return QDateTime(QDate(2026, 12, 13), QTime(4, 5, 6, 7)).addMSecs(1000 * clockCalls++); });
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(link.log.openDataLog(path).isEmpty());
     page.CheckPollTemps_Click(true);
@@ -476,8 +477,8 @@ TEST_F(PollLoopTest, DataLogGetsARowPerSensorPass)
     const QStringList lines = QString::fromLatin1(fileContents(path)).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), int(passes.size()) + 2) << "header, a row per pass, and the final line end";
     EXPECT_EQ(lines[0], QStringLiteral("timestamp CO2 Temp Hum Lux RI1 RI2 SP DIs"));
-    const QRegularExpression row(QStringLiteral(
-        R"(^2026-12-13T04:\d\d:\d\d\.007 - \d+\.\d{3} \d+\.\d{3} - 10000\.000 4700\.000 - -$)"));
+    const QRegularExpression row(
+        QStringLiteral(R"(^2026-12-13T04:\d\d:\d\d\.007 - \d+\.\d{3} \d+\.\d{3} - 10000\.000 4700\.000 - -$)"));
     for (int i = 1; i <= int(passes.size()); ++i)
         EXPECT_TRUE(row.match(lines[i]).hasMatch()) << lines[i].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2026-12-13T04:05:06.007 ")));

@@ -47,9 +47,9 @@ INSTANTIATE_TEST_SUITE_P(ProductConfig, FeatureWordCase,
         FeatureCase {"MODBUS and BACNET, application 1", {1, 2}, 1, ":W0106000010#"},
         FeatureCase {"INT NTC, application 15", {27}, 15, ":W01000000F8#"},
         FeatureCase {"nothing selected leaves the top bits 0", {0}, -1, ":W0101000000#"},
-        FeatureCase {"every box, application 3", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
-                                                     19, 20, 21, 22, 23, 24, 25, 26, 27},
-            3, ":W01FFFFFF3F#"}),
+        FeatureCase {"every box, application 3",
+            {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27}, 3,
+            ":W01FFFFFF3F#"}),
     ByCaseName {});
 
 // --- register 04 -------------------------------------------------------------

@@ -78,8 +78,8 @@ QWidget *CalibrationFrame::buildSensorFrame()
     for (int i = 0; i < 3; ++i)
         grid->addWidget(makeLabel(QStringLiteral("Label17_%1").arg(i), QLatin1String(abc[i]), frame), 1, 1 + i);
 
-    const std::pair<int, const char *> rows[] = {
-        {0, "Temperature"}, {1, "Humidity"}, {2, "CO2"}, {3, "Lux"}, {6, "Outside"}, {7, "Floor"}, {8, "Network"}};
+    const std::pair<int, const char *> rows[]
+        = {{0, "Temperature"}, {1, "Humidity"}, {2, "CO2"}, {3, "Lux"}, {6, "Outside"}, {7, "Floor"}, {8, "Network"}};
     for (int r = 0; r < 7; ++r) {
         grid->addWidget(
             makeLabel(QStringLiteral("Label13_%1").arg(rows[r].first), QLatin1String(rows[r].second), frame), 2 + r, 0);

@@ -65,8 +65,8 @@ DiagnosticsFrame::DiagnosticsFrame(DiagnosticsPage &page, QWidget *parent)
     connect(&page, &DiagnosticsPage::displayChanged, this, &DiagnosticsFrame::showDisplay);
     connect(&page, &DiagnosticsPage::analogChanged, this, &DiagnosticsFrame::showAnalog);
     connect(&page, &DiagnosticsPage::sensorsChanged, this, &DiagnosticsFrame::showSensors);
-    connect(&page, &DiagnosticsPage::productConfigFilled, this,
-        [this] { m_product->setFields(m_page.productConfig()); });
+    connect(
+        &page, &DiagnosticsPage::productConfigFilled, this, [this] { m_product->setFields(m_page.productConfig()); });
     connect(&page, &DiagnosticsPage::productWriteEnabledChanged, m_product, &ProductConfigFrame::setWriteEnabled);
     connect(&page, &DiagnosticsPage::debugFlagsFilled, this, [this] { m_tools->setFlags(m_page.debugFlags()); });
     connect(&page, &DiagnosticsPage::debugDataChanged, this, [this] { m_tools->setDebugLines(m_page.ListDebug()); });
@@ -126,8 +126,8 @@ QWidget *DiagnosticsFrame::buildConverterFrame()
     grid->addWidget(m_channel, 0, 0, 1, 2);
     grid->addWidget(m_pollA2D, 0, 2);
     grid->addWidget(reset, 0, 3);
-    const std::pair<int, const char *> boxes[] = {
-        {13, "Count"}, {12, "V"}, {0, "R"}, {9, "%"}, {11, "Min"}, {10, "Max"}};
+    const std::pair<int, const char *> boxes[]
+        = {{13, "Count"}, {12, "V"}, {0, "R"}, {9, "%"}, {11, "Min"}, {10, "Max"}};
     int i = 0;
     for (const auto &[index, label] : boxes) {
         grid->addWidget(new QLabel(QLatin1String(label), frame), 1 + i / 2, (i % 2) * 2);

@@ -8,17 +8,20 @@
 #include "support/testfiles.h"
 #include "ui/aboutbox.h"
 #include "ui/commsframe.h"
+#include "ui/diagnosticsframe.h"
 #include "ui/dialogs.h"
 #include "ui/mainwindow.h"
 #include "ui/memorylistwindow.h"
 #include "ui/navtabstrip.h"
 #include "ui/pagearea.h"
+#include "ui/trendchart.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -745,4 +748,89 @@ TEST_F(Co2PageWindowTest, ClosingTheWindowLeavesThePassThrough)
     ASSERT_TRUE(sensor().active());
     window->close();
     EXPECT_FALSE(sensor().active());
+}
+
+// --- diagnostics and calibration pages ---------------------------------------------
+
+TEST_F(MainWindowTest, DiagnosticsPageShowsTheControllerAndPollsIntoTheChartAndDataLog)
+{
+    writeSettings("PORT=SIMULATOR\r\nLANG_DLL=\r\nADVANCED=tiberflauns\r\n");
+    simOptions.resetCause = 3;
+    open();
+    clickTab(5);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(child<QLabel>(QStringLiteral("LabelResetCause"))->text(), QStringLiteral("Software Reset"));
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("Text1_33"))->text(), QStringLiteral("289B07E0"));
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("Text1_34"))->text(), QStringLiteral("SAM4S2B"));
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("Text2_1"))->text(), QStringLiteral("3900"));
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("TextVendorName"))->text(), QStringLiteral("BRENMARK"));
+    EXPECT_TRUE(child<QCheckBox>(QStringLiteral("CheckProfile_3"))->isChecked()) << "CO2";
+    EXPECT_EQ(child<QComboBox>(QStringLiteral("ComboApp"))->currentIndex(), 1);
+    EXPECT_TRUE(child<QPushButton>(QStringLiteral("CommandSetCfg"))->isEnabled());
+
+    const QString logPath = dir.filePath(QStringLiteral("data.txt"));
+    dialogs.saveAnswer = logPath;
+    child<QCheckBox>(QStringLiteral("CheckLog"))->click();
+    child<QCheckBox>(QStringLiteral("CheckPollA2D"))->click();
+    child<QCheckBox>(QStringLiteral("CheckPollTemps"))->click();
+    TrendChart *trend = window->pages()->diagnosticsFrame()->trend();
+    ASSERT_TRUE(pumpUntil([&] { return trend->buffer().size(0) >= 3 && trend->buffer().size(8) >= 3; }));
+    EXPECT_FALSE(child<QLineEdit>(QStringLiteral("Text1_22"))->text().isEmpty()) << "AmbientT";
+    EXPECT_FALSE(child<QLineEdit>(QStringLiteral("Text1_12"))->text().isEmpty()) << "volts";
+    ASSERT_TRUE(pumpUntil([&] { return trend->redrawCount() >= 2; }));
+
+    clickTab(3);
+    ASSERT_TRUE(pumpUntil([this] { return session->link.isIdle() && session->nav.ActiveTab == 3; }));
+    child<QCheckBox>(QStringLiteral("CheckLog"))->click();
+    const QStringList lines = QString::fromLatin1(fileContents(logPath)).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("timestamp CO2 Temp Hum Lux RI1 RI2 SP DIs"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\S+ - \d+\.\d{3} \d+\.\d{3} - 10000\.000 4700\.000 - -$)"))
+                    .match(lines[1])
+                    .hasMatch())
+        << lines[1].toStdString();
+}
+
+TEST_F(MainWindowTest, ProductConfigWriteSendsTheFrameThenStoresDefaultsAndRestarts)
+{
+    writeSettings("PORT=SIMULATOR\r\nLANG_DLL=\r\nADVANCED=tiberflauns\r\n");
+    open();
+    clickTab(5);
+    ASSERT_TRUE(waitIdle());
+    auto *write = child<QPushButton>(QStringLiteral("CommandSetCfg"));
+    ASSERT_TRUE(write->isEnabled());
+    child<QLineEdit>(QStringLiteral("TextProduct"))->setText(QStringLiteral("AB"));
+    child<QLineEdit>(QStringLiteral("TextVendor"))->setText(QStringLiteral("40000"));
+    const size_t before = commandCount();
+    write->click();
+    EXPECT_FALSE(write->isEnabled()) << "the frame is stale until the page is read again";
+    ASSERT_TRUE(pumpUntil([&] { return commandCount() >= before + 16; }));
+    const QStringList sent = commandsFrom(before);
+    EXPECT_EQ(sent.at(0), QStringLiteral(":W012AD00010#"));
+    EXPECT_EQ(sent.at(1), QStringLiteral(":W0400000000#"));
+    EXPECT_EQ(sent.at(10), QStringLiteral(":W0D41420000#"));
+    EXPECT_EQ(sent.mid(13, 3), QStringList({":SP#", ":SD#", ":SR#"}));
+}
+
+TEST_F(MainWindowTest, CalibrationPageShowsResultsAndWritesTheScreenRate)
+{
+    writeSettings("PORT=SIMULATOR\r\nLANG_DLL=\r\nCALIBRATION=morvelquaint\r\n");
+    open();
+    clickTab(4);
+    ASSERT_TRUE(waitIdle());
+    auto *list = child<QListWidget>(QStringLiteral("Listcal"));
+    ASSERT_EQ(list->count(), 8);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("AO1_interceptY\t0.012"));
+    EXPECT_TRUE(child<QPushButton>(QStringLiteral("CommandCalibrate_0"))->isEnabled());
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("TextSensorTrim_0"))->text(), QStringLiteral("-0.5"));
+    EXPECT_EQ(child<QComboBox>(QStringLiteral("Combofilter_2"))->currentText(), QStringLiteral("60s")) << "CO2";
+    EXPECT_EQ(child<QComboBox>(QStringLiteral("ComboScreenRate"))->currentText(), QStringLiteral("Medium"));
+    EXPECT_EQ(child<QPushButton>(QStringLiteral("CommandSetTrim"))->text(), QStringLiteral("Set "));
+    EXPECT_EQ(window->findChild<QGroupBox *>(QStringLiteral("Frame10"))->title(), QStringLiteral("0-10V Ouputs"));
+
+    child<QComboBox>(QStringLiteral("ComboScreenRate"))->setCurrentIndex(2);
+    const size_t before = commandCount();
+    child<QPushButton>(QStringLiteral("CommandSetScreenRate"))->click();
+    ASSERT_TRUE(pumpUntil([&] { return commandCount() >= before + 2; }));
+    EXPECT_EQ(commandsFrom(before), QStringList({":D0A02000000#", ":SR#"}));
 }
