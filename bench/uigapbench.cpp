@@ -24,6 +24,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -85,9 +86,17 @@ int main(int argc, char **argv)
     }
     pollA2D->click();
     pollTemps->click();
-    for (int s = 0; s < trend->buffer().seriesCount(); ++s) {
+    // The worst case of a long session: every series shown and its ring
+    // full with ten minutes of points.
+    TrendBuffer &buffer = trend->buffer();
+    const qint64 now = trend->nowMs();
+    for (int s = 0; s < buffer.seriesCount(); ++s) {
         if (auto *shown = window.findChild<QCheckBox *>(QStringLiteral("TrendShow_%1").arg(s)))
-            shown->setChecked(true); // every series drawn: the most work per redraw
+            shown->setChecked(true);
+        for (int i = 0; i < buffer.capacity(); ++i) {
+            const qint64 t = now - TrendBuffer::kWindowMs + i * TrendBuffer::kWindowMs / buffer.capacity();
+            buffer.add(s, t, 20.0 + std::sin(i / 50.0) + s);
+        }
     }
 
     int passes = 0;

@@ -48,7 +48,9 @@ void printDiagnostics(const DiagnosticsPage &page, const RegisterTables &tables)
     }
     int32_t word = tables.HWTestFlags;
     codec::SwapLong(word);
-    console::out(QStringLiteral("Debug flags: %1 (%2)").arg(codec::HexLong(word), flags.join(QStringLiteral(", "))));
+    console::out(
+        QStringLiteral("Debug flags: %1 (%2)")
+            .arg(codec::HexLong(word), flags.isEmpty() ? QStringLiteral("none") : flags.join(QStringLiteral(", "))));
 }
 
 } // namespace

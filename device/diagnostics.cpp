@@ -63,6 +63,7 @@ void DiagnosticsPage::DiagnosticsRead()
 {
     Combo1_Click(0);
     m_product.ComboApp = 0;
+    emit productConfigFilled();
     setProductFilled(false);
     start(Sequence::Read, diagnosticsCommands(), kDiagnosticsQueueCount);
 }

@@ -49,6 +49,32 @@ QList<QPointF> TrendBuffer::points(int series) const
     return out;
 }
 
+QList<QPointF> TrendBuffer::pointsToDraw(int series, int maxPoints) const
+{
+    const QList<QPointF> all = points(series);
+    const int buckets = std::max(maxPoints / 2, 1);
+    if (all.size() <= maxPoints)
+        return all;
+    const qsizetype perBucket = (all.size() + buckets - 1) / buckets;
+    QList<QPointF> out;
+    out.reserve(2 * buckets);
+    for (qsizetype first = 0; first < all.size(); first += perBucket) {
+        const qsizetype end = std::min(first + perBucket, all.size());
+        qsizetype low = first;
+        qsizetype high = first;
+        for (qsizetype i = first + 1; i < end; ++i) {
+            if (all[i].y() < all[low].y())
+                low = i;
+            if (all[i].y() > all[high].y())
+                high = i;
+        }
+        out.append(all[std::min(low, high)]);
+        if (low != high)
+            out.append(all[std::max(low, high)]);
+    }
+    return out;
+}
+
 void TrendBuffer::clear()
 {
     for (Series &s : m_series) {

@@ -36,6 +36,10 @@ public:
     void add(int series, int64_t timeMs, double value);
     // The series' points from the oldest on, x in ms as given to add().
     QList<QPointF> points(int series) const;
+    // At most maxPoints of them for drawing: where there are more, each run
+    // of neighbours gives its lowest and its highest point, so a spike still
+    // shows while a redraw costs the same whatever the ring holds.
+    QList<QPointF> pointsToDraw(int series, int maxPoints) const;
     int size(int series) const { return m_series[series].count; }
 
     void clear();

@@ -8,6 +8,7 @@
 #include "support/casename.h"
 #include "support/eventpump.h"
 #include "support/linkfixture.h"
+#include "support/pagefixture.h"
 #include "support/qtprint.h"
 
 #include <QElapsedTimer>
@@ -62,15 +63,12 @@ TEST(CalibrationFilters, IndexAndSecondsMapOneToOne)
     EXPECT_EQ(filterCaptions(), QStringList({"None", "10s", "20s", "30s", "60s", "120s", "240s"}));
 }
 
-class CalibrationTest : public LinkFixture
+class CalibrationTest : public PageFixture<CalibrationPage>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(LinkFixture::SetUp());
-        QObject::connect(&link, &DeviceLink::PageComplete, &nav, &Navigation::PageComplete);
-        page.installHooks();
-        page.setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        ASSERT_NO_FATAL_FAILURE(PageFixture::SetUp());
         controller.replies = calibrationReplies();
     }
     void readPage()
@@ -78,10 +76,6 @@ protected:
         nav.NavTab1_Click(4);
         controller.run(link, *fake);
     }
-
-    Navigation nav {link, stringtable::BuiltInText};
-    CalibrationPage page {link, nav};
-    CannedReplies controller;
 };
 
 TEST_F(CalibrationTest, ReadQueuesEighteenCommandsAndShowsThePage)

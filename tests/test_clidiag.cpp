@@ -46,7 +46,7 @@ TEST(CliDiag, PrintsTheDiagnosticsDisplayAsLabelledLines)
             "VendorId: 1",
             "Vendor: BRENMARK",
             "Product: QAV50",
-            "Debug flags: 00000000 ()",
+            "Debug flags: 00000000 (none)",
             "Debug data [0]=05100000",
             "Debug data [1]=06100000",
             "Debug data [2]=07100000",

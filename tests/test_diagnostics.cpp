@@ -8,6 +8,7 @@
 #include "support/casename.h"
 #include "support/eventpump.h"
 #include "support/linkfixture.h"
+#include "support/pagefixture.h"
 #include "support/qtprint.h"
 #include "support/testfiles.h"
 
@@ -52,15 +53,12 @@ QHash<QByteArray, QByteArray> diagnosticsReplies()
 
 } // namespace
 
-class DiagnosticsTest : public LinkFixture
+class DiagnosticsTest : public PageFixture<DiagnosticsPage>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(LinkFixture::SetUp());
-        QObject::connect(&link, &DeviceLink::PageComplete, &nav, &Navigation::PageComplete);
-        page.installHooks();
-        page.setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        ASSERT_NO_FATAL_FAILURE(PageFixture::SetUp());
         controller.replies = diagnosticsReplies();
     }
 
@@ -84,9 +82,6 @@ protected:
         m_answered = fake->written.size();
     }
 
-    Navigation nav {link, stringtable::BuiltInText};
-    DiagnosticsPage page {link, nav};
-    CannedReplies controller;
     qsizetype m_answered = 0;
 };
 

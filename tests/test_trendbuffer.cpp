@@ -1,5 +1,6 @@
 #include "device/trendbuffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -96,4 +97,25 @@ TEST(TrendBuffer, MemoryIsBoundedByTheCapacity)
         t.add(0, i, 1);
     EXPECT_EQ(t.size(0), 100);
     EXPECT_EQ(t.points(0).front().x(), 99900);
+}
+
+// Drawing 6000 points per series on a chart a few hundred pixels wide costs
+// time and shows nothing more: runs of neighbours give their extremes.
+TEST(TrendBuffer, PointsToDrawKeepExtremesWithinTheLimit)
+{
+    TrendBuffer t({"A"});
+    for (int i = 0; i < 1000; ++i)
+        t.add(0, i, i == 517 ? 99.0 : (i == 300 ? -7.0 : 1.0));
+    const QList<QPointF> drawn = t.pointsToDraw(0, 100);
+    EXPECT_LE(drawn.size(), 100);
+    EXPECT_TRUE(drawn.contains(QPointF(517, 99))) << "the spike";
+    EXPECT_TRUE(drawn.contains(QPointF(300, -7))) << "the dip";
+    EXPECT_TRUE(
+        std::is_sorted(drawn.begin(), drawn.end(), [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); }));
+    EXPECT_EQ(drawn.front().x(), 0);
+
+    TrendBuffer few({"A"});
+    few.add(0, 1, 5);
+    few.add(0, 2, 6);
+    EXPECT_EQ(few.pointsToDraw(0, 100), few.points(0)) << "fewer than the limit: all of them";
 }

@@ -1,6 +1,7 @@
 #include "ui/calibrationframe.h"
 
 #include "device/calibration.h"
+#include "ui/namedwidgets.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -11,24 +12,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton *makeButton(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
-
-QLabel *makeLabel(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *label = new QLabel(caption, parent);
-    label->setObjectName(name);
-    return label;
-}
-
-} // namespace
 
 CalibrationFrame::CalibrationFrame(CalibrationPage &page, QWidget *parent)
     : QWidget(parent)
@@ -51,9 +34,9 @@ QWidget *CalibrationFrame::buildOutputsFrame()
     frame->setObjectName(QStringLiteral("Frame10"));
     m_list = new QListWidget(frame);
     m_list->setObjectName(QStringLiteral("Listcal"));
-    m_calibrate = makeButton(QStringLiteral("CommandCalibrate_0"), QStringLiteral("Calibrate AOs"), frame);
+    m_calibrate = namedButton(QStringLiteral("CommandCalibrate_0"), QStringLiteral("Calibrate AOs"), frame);
     m_calibrate->setEnabled(false);
-    auto *read = makeButton(QStringLiteral("CommandReadCal"), QStringLiteral("Read"), frame);
+    auto *read = namedButton(QStringLiteral("CommandReadCal"), QStringLiteral("Read"), frame);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(read);
     buttons->addWidget(m_calibrate);
@@ -72,17 +55,18 @@ QWidget *CalibrationFrame::buildSensorFrame()
     auto *grid = new QGridLayout(frame);
     // Columns: row title, trim A, B, C, filter. Label13 4 and 5 title the
     // trim and filter columns; Label17 0..2 the three temperature trims.
-    grid->addWidget(makeLabel(QStringLiteral("Label13_4"), QStringLiteral("Trim"), frame), 0, 1, 1, 3);
-    grid->addWidget(makeLabel(QStringLiteral("Label13_5"), QStringLiteral("Filter"), frame), 0, 4);
+    grid->addWidget(namedLabel(QStringLiteral("Label13_4"), QStringLiteral("Trim"), frame), 0, 1, 1, 3);
+    grid->addWidget(namedLabel(QStringLiteral("Label13_5"), QStringLiteral("Filter"), frame), 0, 4);
     const char *const abc[] = {"A", "B", "C"};
     for (int i = 0; i < 3; ++i)
-        grid->addWidget(makeLabel(QStringLiteral("Label17_%1").arg(i), QLatin1String(abc[i]), frame), 1, 1 + i);
+        grid->addWidget(namedLabel(QStringLiteral("Label17_%1").arg(i), QLatin1String(abc[i]), frame), 1, 1 + i);
 
     const std::pair<int, const char *> rows[]
         = {{0, "Temperature"}, {1, "Humidity"}, {2, "CO2"}, {3, "Lux"}, {6, "Outside"}, {7, "Floor"}, {8, "Network"}};
     for (int r = 0; r < 7; ++r) {
         grid->addWidget(
-            makeLabel(QStringLiteral("Label13_%1").arg(rows[r].first), QLatin1String(rows[r].second), frame), 2 + r, 0);
+            namedLabel(QStringLiteral("Label13_%1").arg(rows[r].first), QLatin1String(rows[r].second), frame), 2 + r,
+            0);
         m_filters[r] = new QComboBox(frame);
         m_filters[r]->setObjectName(QStringLiteral("Combofilter_%1").arg(r));
         m_filters[r]->addItems(calibration::filterCaptions());
@@ -100,7 +84,7 @@ QWidget *CalibrationFrame::buildSensorFrame()
     grid->addWidget(m_trims[1], 3, 3);
     grid->addWidget(m_trims[2], 4, 3);
 
-    auto *set = makeButton(QStringLiteral("CommandSetTrim"), QStringLiteral("Set "), frame);
+    auto *set = namedButton(QStringLiteral("CommandSetTrim"), QStringLiteral("Set "), frame);
     grid->addWidget(set, 9, 4);
     connect(set, &QPushButton::clicked, this, [this] {
         CalibrationFields fields;
@@ -121,7 +105,7 @@ QWidget *CalibrationFrame::buildDisplayFrame()
     m_screenRate->setObjectName(QStringLiteral("ComboScreenRate"));
     m_screenRate->addItems({QStringLiteral("Fast"), QStringLiteral("Medium"), QStringLiteral("Slow")});
     m_screenRate->setCurrentIndex(-1);
-    auto *set = makeButton(QStringLiteral("CommandSetScreenRate"), QStringLiteral("Set"), frame);
+    auto *set = namedButton(QStringLiteral("CommandSetScreenRate"), QStringLiteral("Set"), frame);
     auto *layout = new QHBoxLayout(frame);
     layout->addWidget(new QLabel(QStringLiteral("Screen Refresh Rate"), frame));
     layout->addWidget(m_screenRate);

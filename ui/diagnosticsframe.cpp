@@ -2,8 +2,10 @@
 
 #include "device/diagnostics.h"
 #include "device/registermap.h"
+#include "link/registers.h"
 #include "ui/debugarea.h"
 #include "ui/debugtoolsframe.h"
+#include "ui/namedwidgets.h"
 #include "ui/productconfigframe.h"
 #include "ui/trendchart.h"
 
@@ -17,17 +19,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton *makeButton(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
-
-} // namespace
 
 DiagnosticsFrame::DiagnosticsFrame(DiagnosticsPage &page, QWidget *parent)
     : QWidget(parent)
@@ -120,7 +111,7 @@ QWidget *DiagnosticsFrame::buildConverterFrame()
         m_channel->addItem(regmap::channelCaption(ch), ch);
     m_pollA2D = new QCheckBox(QStringLiteral("Poll"), frame);
     m_pollA2D->setObjectName(QStringLiteral("CheckPollA2D"));
-    auto *reset = makeButton(QStringLiteral("Command7"), QStringLiteral("Reset"), frame);
+    auto *reset = namedButton(QStringLiteral("Command7"), QStringLiteral("Reset"), frame);
 
     auto *grid = new QGridLayout(frame);
     grid->addWidget(m_channel, 0, 0, 1, 2);
@@ -176,8 +167,8 @@ QWidget *DiagnosticsFrame::buildTouchFrame()
         grid->addWidget(new QLabel(QLatin1String(labels[i]), frame), 1 + i / 2, (i % 2) * 2);
         grid->addWidget(m_text2[i], 1 + i / 2, (i % 2) * 2 + 1);
     }
-    auto *write = makeButton(QStringLiteral("Command2"), QStringLiteral("Write"), frame);
-    auto *read = makeButton(QStringLiteral("Command5"), QStringLiteral("Read"), frame);
+    auto *write = namedButton(QStringLiteral("Command2"), QStringLiteral("Write"), frame);
+    auto *read = namedButton(QStringLiteral("Command5"), QStringLiteral("Read"), frame);
     grid->addWidget(write, 0, 2);
     grid->addWidget(read, 0, 3);
     connect(write, &QPushButton::clicked, this, [this] { m_page.Command2_Click(m_spi->text()); });

@@ -11,6 +11,7 @@
 #include "ui/dialogs.h"
 #include "ui/logpanel.h"
 #include "ui/memorylistwindow.h"
+#include "ui/namedwidgets.h"
 #include "ui/navtabstrip.h"
 #include "ui/pagearea.h"
 #include "ui/portcombo.h"
@@ -32,13 +33,6 @@ namespace {
 // Ports come and go while the tool runs (USB adapters).
 constexpr auto kPortWatchInterval = std::chrono::seconds(2);
 
-QPushButton *makeButton(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
-
 } // namespace
 
 Form1::Form1(AppSession &session, Dialogs &dialogs, QWidget *parent)
@@ -51,10 +45,10 @@ Form1::Form1(AppSession &session, Dialogs &dialogs, QWidget *parent)
     , m_pages(new PageArea(session.diagnostics, session.calibration, this))
     , m_portLabel(new QLabel(QStringLiteral("Com Port:"), this))
     , m_ports(new PortCombo(this))
-    , m_read(makeButton(QStringLiteral("Command4_1"), QStringLiteral("Read"), this))
-    , m_write(makeButton(QStringLiteral("Command4_0"), QStringLiteral("Write"), this))
-    , m_defaults(makeButton(QStringLiteral("CommandDefauts"), QStringLiteral("Defaults"), this))
-    , m_reset(makeButton(QStringLiteral("CommandReset"), QStringLiteral("Reset"), this))
+    , m_read(namedButton(QStringLiteral("Command4_1"), QStringLiteral("Read"), this))
+    , m_write(namedButton(QStringLiteral("Command4_0"), QStringLiteral("Write"), this))
+    , m_defaults(namedButton(QStringLiteral("CommandDefauts"), QStringLiteral("Defaults"), this))
+    , m_reset(namedButton(QStringLiteral("CommandReset"), QStringLiteral("Reset"), this))
     , m_log(new LogPanel(session.link.log, dialogs, this))
     , m_progress(new ProgressDisplay(this))
     , m_status(new QLabel(this))

@@ -13,6 +13,9 @@
 
 namespace {
 
+// About two points per pixel of a wide chart.
+constexpr int kMaxDrawnPoints = 2000;
+
 QStringList seriesNames()
 {
     QStringList names;
@@ -138,7 +141,7 @@ void TrendChart::redraw()
     // wants them.
     const double offset = double(m_startedAt.toMSecsSinceEpoch());
     for (int s = 0; s < m_buffer.seriesCount(); ++s) {
-        QList<QPointF> points = m_buffer.points(s);
+        QList<QPointF> points = m_buffer.pointsToDraw(s, kMaxDrawnPoints);
         for (QPointF &p : points) {
             if (m_series[s]->isVisible()) {
                 low = std::min(low, p.y());

@@ -3,6 +3,7 @@
 #include "device/diagnostics.h"
 #include "device/trendbuffer.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -35,12 +36,14 @@ public:
     void addAnalog(int channel, int count);
 
     const TrendBuffer &buffer() const { return m_buffer; }
+    // The benchmark fills it as ten minutes of polling would.
+    TrendBuffer &buffer() { return m_buffer; }
+    qint64 nowMs() const;
     int redrawCount() const { return m_redraws; }
 
 private:
     void redrawIfDue();
     void redraw();
-    qint64 nowMs() const;
     QDateTime timeOf(qint64 ms) const;
 
     TrendBuffer m_buffer;
