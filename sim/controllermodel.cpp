@@ -13,6 +13,7 @@ const QByteArray kUnknown = QByteArrayLiteral("?#");
 constexpr int kReadLength = 3; // letter + index
 constexpr int kWriteLength = 11; // letter + index + value
 constexpr int kScreenRate = 0x0A;
+constexpr int kProductConfig = 0x01;
 constexpr uint8_t kSoftwareReset = 3;
 // How long the controller takes to drive and measure its four outputs.
 constexpr SimTime kCalibrationTime = std::chrono::milliseconds(1500);
@@ -144,9 +145,13 @@ QByteArray ControllerModel::service(char subLetter, SimTime now)
 {
     switch (subLetter) {
     case 'P': // "Profile to Flash"
-    case 'U': // field-bus and bulk configuration writes end here and must outlive a restart
+    case 'U': { // field-bus and bulk configuration writes end here and must outlive a restart
+        const int32_t storedConfig = m_n[kProductConfig];
         m_n = m_r;
+        if (m_options.keepProductConfig)
+            m_n[kProductConfig] = storedConfig;
         break;
+    }
     case 'F': // sensor trims and filters, R 1A..20
         std::copy(m_r.begin() + 0x1A, m_r.begin() + 0x21, m_n.begin() + 0x1A);
         break;

@@ -66,6 +66,8 @@ constexpr FlagText kFlags[] = {
         "After bossac has written the flash and the line has been quiet for 200 ms, switch the controller off and "
         "on: it starts the new image (when bossac set the boot flag) and answers :S# again. Without it the boot "
         "loader runs until bossac resets the processor (-R)."},
+    {"keep-product-config",
+        "Fault: storing to flash keeps the old register 01, so a profile change reads back the old value."},
 };
 
 // Decimal, or hexadecimal with 0x. A leading zero is not octal here: "010" is
@@ -230,6 +232,7 @@ bool SimCommandLine::apply()
     milliseconds("co2-stream-ms", m_options.co2StreamInterval);
     number("co2-split", m_options.co2SplitPieces, 1, 1'000);
     milliseconds("co2-gather-ms", m_options.co2Gather);
+    m_options.keepProductConfig = isSet("keep-product-config");
     m_recordPath = value("record");
     number("corrupt-page", m_options.corruptPage, 0, std::numeric_limits<int>::max());
     m_options.bootLoaderSilent = isSet("no-boot-loader");

@@ -64,6 +64,10 @@ struct SimOptions
     // kPowerCycleQuiet, the controller is switched off and on, as the user is
     // asked to do; without it the boot loader runs until a reset command.
     bool powerCycleAfterFlash = false;
+    // Storing to flash (":SP#", ":SU#") keeps the old register 01, as a part
+    // locked against a product change would: a restart brings it back, and a
+    // profile change sees the mismatch.
+    bool keepProductConfig = false;
 };
 
 // How long the boot loader's line stays quiet after flashing before the

@@ -275,6 +275,35 @@ TEST_F(ModelState, SensorSettingsCommandStoresTrimsAndFiltersOnly)
     EXPECT_EQ(ask(model, ":R22#", 1s), "!R224BA495A1#");
 }
 
+// The writes of a profile change, then ":SP#", ":SD#", ":SR#".
+TEST_F(ModelState, ProfileWritesAreVisibleAfterTheRestart)
+{
+    for (const char *write : {":W0128D00010#", ":W0401000000#", ":W054E4F5244#", ":W0D51414437#", ":W1A0000803F#",
+             ":W1D000080BE#", ":W1E0000C03F#", ":W1F04040404#", ":W2002020200#"})
+        ask(model, write);
+    ask(model, ":SP#");
+    ask(model, ":SD#");
+    ask(model, ":SR#");
+    for (const char *expected : {"!R0128D00010#", "!R0401000000#", "!R054E4F5244#", "!R0D51414437#", "!R1A0000803F#",
+             "!R1D000080BE#", "!R1E0000C03F#", "!R1F04040404#", "!R2002020200#"}) {
+        const QByteArray read = ":R" + QByteArray(expected).mid(2, 2) + '#';
+        EXPECT_EQ(ask(model, read, 1s), QByteArray(expected));
+    }
+}
+
+TEST(ModelKeepProductConfig, RestartBringsBackTheOldRegister01Only)
+{
+    SimOptions options;
+    options.keepProductConfig = true;
+    ControllerModel model(options);
+    EXPECT_EQ(ask(model, ":W0128D00010#"), "!W0128D00010#");
+    ask(model, ":W0D51414437#");
+    ask(model, ":SP#");
+    ask(model, ":SR#");
+    EXPECT_EQ(ask(model, ":R01#", 1s), "!R012AD00010#");
+    EXPECT_EQ(ask(model, ":R0D#", 1s), "!R0D51414437#");
+}
+
 TEST_F(ModelState, FieldBusUpdateOutlivesARestart)
 {
     ask(model, ":W2101000000#");
@@ -736,13 +765,13 @@ TEST_F(Port, RestartThenStatusPollSeesSoftwareReset)
 TEST(SimCommandLineParse, EveryOptionReachesItsField)
 {
     SimCommandLine commandLine;
-    ASSERT_TRUE(commandLine.parse(
-        {"kalvenor-sim", "--device-type", "2", "--product-config", "0x2000000E", "--product-name", "QAD70",
-            "--vendor-name", "NORDWIND", "--serial", "B-291", "--date-code", "07/12/21", "--firmware-version", "-5",
-            "--chip", "sam3n2b", "--reset-cause", "2", "--restart-ms", "1500", "--baud", "9600", "--turnaround-ms", "0",
-            "--drop-every", "7", "--drop-letters", "rn", "--garbage", "3", "--split", "4", "--silent-from", "20",
-            "--hang-up-after", "30", "--record", "/tmp/x.txt", "--corrupt-page", "5", "--no-boot-loader",
-            "--power-cycle", "--write-image", "/tmp/fw.bin", "--image-version", "-7", "--image-size", "4096"}))
+    ASSERT_TRUE(commandLine.parse({"kalvenor-sim", "--device-type", "2", "--product-config", "0x2000000E",
+        "--product-name", "QAD70", "--vendor-name", "NORDWIND", "--serial", "B-291", "--date-code", "07/12/21",
+        "--firmware-version", "-5", "--chip", "sam3n2b", "--reset-cause", "2", "--restart-ms", "1500", "--baud", "9600",
+        "--turnaround-ms", "0", "--drop-every", "7", "--drop-letters", "rn", "--garbage", "3", "--split", "4",
+        "--silent-from", "20", "--hang-up-after", "30", "--record", "/tmp/x.txt", "--corrupt-page", "5",
+        "--no-boot-loader", "--power-cycle", "--keep-product-config", "--write-image", "/tmp/fw.bin", "--image-version",
+        "-7", "--image-size", "4096"}))
         << commandLine.errorText().toStdString();
     const SimOptions &o = commandLine.options();
     EXPECT_EQ(o.deviceType, 2);
@@ -763,6 +792,7 @@ TEST(SimCommandLineParse, EveryOptionReachesItsField)
     EXPECT_EQ(o.splitPieces, 4);
     EXPECT_EQ(o.silentFrom, 20);
     EXPECT_EQ(o.hangUpAfter, 30);
+    EXPECT_TRUE(o.keepProductConfig);
     EXPECT_EQ(commandLine.recordPath(), QStringLiteral("/tmp/x.txt"));
     EXPECT_EQ(o.corruptPage, 5);
     EXPECT_TRUE(o.bootLoaderSilent);
@@ -779,6 +809,7 @@ TEST(SimCommandLineParse, RawNumbersAndDefaults)
     EXPECT_EQ(commandLine.options().serialNumber, 0u);
     EXPECT_EQ(commandLine.options().chipWord, 0x289B09E1u);
     EXPECT_EQ(commandLine.options().dateCode, 0x0003020Au); // "010" is ten, not octal
+    EXPECT_FALSE(commandLine.options().keepProductConfig);
     EXPECT_EQ(commandLine.options().productName, QStringLiteral("QAV50"));
     EXPECT_FALSE(commandLine.helpRequested());
     EXPECT_EQ(commandLine.options().corruptPage, -1);
