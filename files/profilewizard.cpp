@@ -1,0 +1,334 @@
+#include "files/profilewizard.h"
+
+#include "device/bulkroutines.h"
+#include "device/registermap.h"
+#include "link/commands.h"
+#include "link/devicelink.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+constexpr int16_t kReadingText = 7003;
+constexpr int16_t kWritingText = 7005;
+constexpr int16_t kResetText = 7006;
+constexpr int16_t kCompleteText = 7007;
+constexpr int16_t kPressOkText = 7008;
+constexpr int16_t kSelectProfileText = 7021;
+constexpr int16_t kFailedText = 10004;
+
+// The write run's queue: 21 commands and the end mark.
+constexpr int kApplyCount = 22;
+
+const QString kStatusPoll = QStringLiteral(":S#");
+
+} // namespace
+
+ProfileWizard::ProfileWizard(DeviceLink &link, TextSource texts, Questions questions, QObject *parent)
+    : QObject(parent)
+    , m_link(link)
+    , m_texts(std::move(texts))
+    , m_questions(std::move(questions))
+{
+    Form_Load();
+}
+
+void ProfileWizard::Form_Load()
+{
+    m_caption = kStart;
+    m_command2Enabled = true;
+    setLabel1(kPressOkText);
+    ProfileState = kIdle;
+}
+
+void ProfileWizard::tick()
+{
+    switch (ProfileState) {
+    case kStartRead:
+        startRead();
+        break;
+    case kReading:
+        if (m_link.QueuePos == DeviceLink::kFailed) {
+            disconnect(m_replyWatch);
+            fail(Icon::None, false);
+            ProfileState = kAbandoned;
+        } else if (m_link.isIdle()) {
+            finishRead();
+        }
+        break;
+    case kChooseFile:
+        chooseFile();
+        break;
+    case kApply:
+        apply();
+        break;
+    case kRestarting:
+        restartStep();
+        break;
+    case kReadBack:
+        readBackStep();
+        break;
+    case kSucceeded:
+        m_command2Enabled = true;
+        m_caption = kExit;
+        show();
+        break;
+    case kAbandoned:
+        backToStart();
+        break;
+    default:
+        break;
+    }
+}
+
+void ProfileWizard::Command2_Click()
+{
+    switch (m_caption) {
+    case kStart:
+        ProfileState = kStartRead;
+        m_caption = kContinue;
+        m_command2Enabled = false;
+        show();
+        break;
+    case kContinue:
+        if (m_selected >= 0)
+            ProfileState = kApply;
+        break;
+    case kExit:
+        emit exitRequested();
+        break;
+    default:
+        break;
+    }
+}
+
+void ProfileWizard::Command1_Click()
+{
+    if (m_caption == kContinue)
+        ProfileState = kChooseFile;
+}
+
+void ProfileWizard::selectProfile(int index)
+{
+    // The list is disabled while a profile is written; it keeps its choice.
+    if (!m_comboEnabled)
+        return;
+    m_selected = index >= 0 && index < m_profiles.size() ? index : -1;
+    show();
+}
+
+void ProfileWizard::startRead()
+{
+    setLabel1(kReadingText);
+    m_backupPath.clear();
+    m_answered.fill(false);
+    // Replies carry their register index, so each tells which RTable entry
+    // came from this read; a register that stayed silent would otherwise go
+    // into the backup with a value from some earlier read.
+    disconnect(m_replyWatch);
+    m_replyWatch = connect(&m_link, &DeviceLink::replyDecoded, this, [this](const ReplyEffect &effect) {
+        if (effect.letter == QLatin1Char('R') && effect.index >= 0 && effect.index < int(m_answered.size()))
+            m_answered[effect.index] = true;
+    });
+    ProfileState = kReading;
+    ReadAllRam(m_link);
+}
+
+void ProfileWizard::finishRead()
+{
+    disconnect(m_replyWatch);
+    m_read = m_link.tables;
+    const auto silent = std::count(m_answered.begin(), m_answered.end(), false);
+    if (m_backup && silent > 0) {
+        m_questions.showMessage(
+            QCoreApplication::translate("ProfileWizard",
+                "%1 of the 256 registers did not answer, so no complete backup of the controller could be made. "
+                "Nothing was written.")
+                .arg(silent),
+            Icon::Exclamation, true);
+        ProfileState = kAbandoned;
+        return;
+    }
+    ProfileState = kChooseFile;
+}
+
+void ProfileWizard::chooseFile()
+{
+    setLabel1(kSelectProfileText);
+    m_label2.clear();
+    m_label2Visible = true;
+    show();
+    const QString path = m_questions.chooseProfileFile ? m_questions.chooseProfileFile() : QString();
+    if (path.isEmpty()) {
+        // Asking again on every tick would leave no way out but closing the
+        // window: a cancelled dialog goes back to "Start".
+        abandon();
+        return;
+    }
+    m_profilePath = path;
+    m_label2 = QFileInfo(path).fileName();
+
+    QFile file(path);
+    m_profiles = file.open(QIODevice::ReadOnly) ? profilefile::profileNames(file.readAll()) : QStringList();
+    m_selected = -1;
+    ProfileState = kIdle;
+    m_command2Enabled = true;
+    m_command1Visible = true;
+    m_command1Enabled = true;
+    m_comboVisible = true;
+    m_comboEnabled = true;
+    show();
+}
+
+void ProfileWizard::apply()
+{
+    if (m_selected < 0) {
+        fail();
+        abandon();
+        return;
+    }
+    QFile file(m_profilePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_questions.showMessage(QCoreApplication::translate("ProfileWizard", "The profile file %1 cannot be read: %2")
+                                    .arg(QDir::toNativeSeparators(m_profilePath), file.errorString()),
+            Icon::Exclamation, true);
+        abandon();
+        return;
+    }
+    const profilefile::Profile profile = profilefile::readProfile(file.readAll(), m_selected);
+    if (!askForMissingKeys(profile)) {
+        abandon();
+        return;
+    }
+    if (!profile.cfg) {
+        fail();
+        abandon();
+        return;
+    }
+    ProfileCfg = *profile.cfg;
+    if (!makeBackup()) {
+        abandon();
+        return;
+    }
+    startWrites(profile);
+}
+
+bool ProfileWizard::askForMissingKeys(const profilefile::Profile &profile)
+{
+    for (profilefile::Key key : profile.missing) {
+        if (key == profilefile::Key::Cfg)
+            continue;
+        const Icon icon
+            = profilefile::keyInfo(key).icon == profilefile::PromptIcon::Stop ? Icon::Stop : Icon::Exclamation;
+        if (!m_questions.confirmMissingKey
+            || !m_questions.confirmMissingKey(key, profilefile::missingKeyPrompt(key), icon))
+            return false;
+    }
+    return true;
+}
+
+// Once per read: pressing "Continue" again while the profile is written must
+// not back up the half-written controller over the first backup.
+bool ProfileWizard::makeBackup()
+{
+    if (!m_backup || !m_backupPath.isEmpty())
+        return true;
+    QString error;
+    const QString path = m_backup(m_read, &error);
+    if (path.isEmpty()) {
+        m_questions.showMessage(QCoreApplication::translate("ProfileWizard",
+                                    "The configuration could not be backed up, so the profile was not written: %1")
+                                    .arg(error),
+            Icon::Exclamation, true);
+        return false;
+    }
+    m_backupPath = path;
+    emit logLine(QCoreApplication::translate("ProfileWizard", "Configuration backed up to %1")
+                     .arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+void ProfileWizard::startWrites(const profilefile::Profile &profile)
+{
+    setLabel1(kWritingText);
+    m_resetPolls = 0;
+    m_link.loadQueue(profilefile::applyCommands(profile, ProfileCfg), kApplyCount);
+    ProfileState = kRestarting;
+    m_command1Enabled = false;
+    m_comboEnabled = false;
+    show();
+}
+
+// The controller goes silent after ":SR#", so the write run ends on a
+// time-out; it is polled with ":S#" until it answers again.
+void ProfileWizard::restartStep()
+{
+    if (m_link.isIdle()) {
+        m_link.loadQueue({commands::MakeReadR(regmap::kProductConfig)}, 2);
+        ProfileState = kReadBack;
+        return;
+    }
+    setLabel1(kResetText);
+    if (m_link.QueuePos == DeviceLink::kFailed) {
+        ++m_resetPolls;
+        m_link.loadQueue({kStatusPoll}, 1);
+    }
+}
+
+void ProfileWizard::readBackStep()
+{
+    if (m_link.isRunning())
+        return;
+    if (m_link.QueuePos == DeviceLink::kFailed || m_link.tables.RTable[regmap::kProductConfig] != ProfileCfg) {
+        fail();
+        ProfileState = kAbandoned;
+        return;
+    }
+    setLabel1(kCompleteText);
+    m_command2Enabled = true;
+    m_link.SetProgress(1, Progress::Normal);
+    ProfileState = kSucceeded;
+    show();
+}
+
+void ProfileWizard::fail(Icon icon, bool titled)
+{
+    m_questions.showMessage(text(kFailedText), icon, titled);
+}
+
+void ProfileWizard::abandon()
+{
+    ProfileState = kAbandoned;
+    m_command1Enabled = false;
+    m_comboEnabled = false;
+    m_label2Visible = false;
+    show();
+}
+
+void ProfileWizard::backToStart()
+{
+    ProfileState = kIdle;
+    m_command2Enabled = true;
+    m_caption = kStart;
+    setLabel1(kPressOkText);
+}
+
+QString ProfileWizard::text(int16_t id) const
+{
+    return m_texts ? m_texts(id) : QString();
+}
+
+void ProfileWizard::setLabel1(int16_t id)
+{
+    m_label1 = text(id);
+    show();
+}
+
+void ProfileWizard::show()
+{
+    emit changed();
+}
