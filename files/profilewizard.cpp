@@ -54,7 +54,7 @@ void ProfileWizard::tick()
     case kReading:
         if (m_link.QueuePos == DeviceLink::kFailed) {
             disconnect(m_replyWatch);
-            fail(Icon::None, false);
+            fail(Outcome::ReadTimedOut, Icon::None, false);
             ProfileState = kAbandoned;
         } else if (m_link.isIdle()) {
             finishRead();
@@ -124,7 +124,8 @@ void ProfileWizard::selectProfile(int index)
 void ProfileWizard::startRead()
 {
     setLabel1(kReadingText);
-    m_backupPath.clear();
+    m_outcome = Outcome::Running;
+    m_backupPaths.clear();
     m_answered.fill(false);
     // Replies carry their register index, so each tells which RTable entry
     // came from this read; a register that stayed silent would otherwise go
@@ -144,11 +145,11 @@ void ProfileWizard::finishRead()
     m_read = m_link.tables;
     const auto silent = std::count(m_answered.begin(), m_answered.end(), false);
     if (m_backup && silent > 0) {
-        m_questions.showMessage(
-            QCoreApplication::translate("ProfileWizard",
-                "%1 of the 256 registers did not answer, so no complete backup of the controller could be made. "
-                "Nothing was written.")
-                .arg(silent),
+        m_outcome = Outcome::ReadIncomplete;
+        message(QCoreApplication::translate("ProfileWizard",
+                    "%1 of the 256 registers did not answer, so no complete backup of the controller could be made. "
+                    "Nothing was written.")
+                    .arg(silent),
             Icon::Exclamation, true);
         ProfileState = kAbandoned;
         return;
@@ -166,7 +167,7 @@ void ProfileWizard::chooseFile()
     if (path.isEmpty()) {
         // Asking again on every tick would leave no way out but closing the
         // window: a cancelled dialog goes back to "Start".
-        abandon();
+        abandon(Outcome::NoFileChosen);
         return;
     }
     m_profilePath = path;
@@ -187,31 +188,31 @@ void ProfileWizard::chooseFile()
 void ProfileWizard::apply()
 {
     if (m_selected < 0) {
-        fail();
-        abandon();
+        fail(Outcome::NotSelected);
+        abandon(Outcome::NotSelected);
         return;
     }
     QFile file(m_profilePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_questions.showMessage(QCoreApplication::translate("ProfileWizard", "The profile file %1 cannot be read: %2")
-                                    .arg(QDir::toNativeSeparators(m_profilePath), file.errorString()),
+        message(QCoreApplication::translate("ProfileWizard", "The profile file %1 cannot be read: %2")
+                    .arg(QDir::toNativeSeparators(m_profilePath), file.errorString()),
             Icon::Exclamation, true);
-        abandon();
+        abandon(Outcome::FileUnreadable);
         return;
     }
     const profilefile::Profile profile = profilefile::readProfile(file.readAll(), m_selected);
     if (!askForMissingKeys(profile)) {
-        abandon();
+        abandon(Outcome::Cancelled);
         return;
     }
     if (!profile.cfg) {
-        fail();
-        abandon();
+        fail(Outcome::NoCfg);
+        abandon(Outcome::NoCfg);
         return;
     }
     ProfileCfg = *profile.cfg;
     if (!makeBackup()) {
-        abandon();
+        abandon(Outcome::BackupFailed);
         return;
     }
     startWrites(profile);
@@ -235,20 +236,21 @@ bool ProfileWizard::askForMissingKeys(const profilefile::Profile &profile)
 // not back up the half-written controller over the first backup.
 bool ProfileWizard::makeBackup()
 {
-    if (!m_backup || !m_backupPath.isEmpty())
+    if (!m_backup || !m_backupPaths.isEmpty())
         return true;
     QString error;
-    const QString path = m_backup(m_read, &error);
-    if (path.isEmpty()) {
-        m_questions.showMessage(QCoreApplication::translate("ProfileWizard",
-                                    "The configuration could not be backed up, so the profile was not written: %1")
-                                    .arg(error),
+    const QStringList paths = m_backup(m_read, &error);
+    if (paths.isEmpty()) {
+        message(QCoreApplication::translate(
+                    "ProfileWizard", "The configuration could not be backed up, so the profile was not written: %1")
+                    .arg(error),
             Icon::Exclamation, true);
         return false;
     }
-    m_backupPath = path;
-    emit logLine(QCoreApplication::translate("ProfileWizard", "Configuration backed up to %1")
-                     .arg(QDir::toNativeSeparators(path)));
+    m_backupPaths = paths;
+    for (const QString &path : paths)
+        emit logLine(QCoreApplication::translate("ProfileWizard", "Backed up before the profile change: %1")
+                         .arg(QDir::toNativeSeparators(path)));
     return true;
 }
 
@@ -283,25 +285,39 @@ void ProfileWizard::readBackStep()
 {
     if (m_link.isRunning())
         return;
-    if (m_link.QueuePos == DeviceLink::kFailed || m_link.tables.RTable[regmap::kProductConfig] != ProfileCfg) {
-        fail();
+    if (m_link.QueuePos == DeviceLink::kFailed) {
+        fail(Outcome::ReadBackTimedOut);
+        ProfileState = kAbandoned;
+        return;
+    }
+    if (m_link.tables.RTable[regmap::kProductConfig] != ProfileCfg) {
+        fail(Outcome::ReadBackMismatch);
         ProfileState = kAbandoned;
         return;
     }
     setLabel1(kCompleteText);
     m_command2Enabled = true;
     m_link.SetProgress(1, Progress::Normal);
+    m_outcome = Outcome::Succeeded;
     ProfileState = kSucceeded;
     show();
 }
 
-void ProfileWizard::fail(Icon icon, bool titled)
+void ProfileWizard::fail(Outcome outcome, Icon icon, bool titled)
 {
-    m_questions.showMessage(text(kFailedText), icon, titled);
+    m_outcome = outcome;
+    message(text(kFailedText), icon, titled);
 }
 
-void ProfileWizard::abandon()
+void ProfileWizard::message(const QString &text, Icon icon, bool titled)
 {
+    if (m_questions.showMessage)
+        m_questions.showMessage(text, icon, titled);
+}
+
+void ProfileWizard::abandon(Outcome outcome)
+{
+    m_outcome = outcome;
     ProfileState = kAbandoned;
     m_command1Enabled = false;
     m_comboEnabled = false;

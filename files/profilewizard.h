@@ -53,6 +53,23 @@ public:
 
     enum class Icon { None, Exclamation, Stop };
 
+    // How the last attempt ended, for a caller that reports more than the
+    // window's one failure message (the command line's exit codes).
+    enum class Outcome {
+        Running, // nothing has ended yet since "Start"
+        Succeeded,
+        ReadTimedOut, // the device read's last command went unanswered
+        ReadIncomplete, // registers of the read went unanswered: no complete backup
+        NoFileChosen,
+        NotSelected,
+        FileUnreadable,
+        Cancelled, // Cancel on a missing-key prompt
+        NoCfg, // "cfg" absent or not eight hex digits
+        BackupFailed,
+        ReadBackTimedOut,
+        ReadBackMismatch,
+    };
+
     struct Questions
     {
         // The profile file to use; empty when the user cancelled.
@@ -66,8 +83,8 @@ public:
     };
 
     // Saves the configuration just read before anything is written; returns
-    // the file's path, or empty with the reason in `error`.
-    using BackupWriter = std::function<QString(const RegisterTables &read, QString *error)>;
+    // the paths of the files written, or none with the reason in `error`.
+    using BackupWriter = std::function<QStringList(const RegisterTables &read, QString *error)>;
     using TextSource = std::function<QString(int16_t id)>;
 
     ProfileWizard(DeviceLink &link, TextSource texts, Questions questions, QObject *parent = nullptr);
@@ -100,8 +117,9 @@ public:
     QString label2() const { return m_label2; }
     bool label2Visible() const { return m_label2Visible; }
     QString profilePath() const { return m_profilePath; }
-    // The backup of this read, once written; empty before.
-    QString backupPath() const { return m_backupPath; }
+    // The backup files of this read, once written; empty before.
+    QStringList backupPaths() const { return m_backupPaths; }
+    Outcome outcome() const { return m_outcome; }
     // ":S#" polls sent since the last restart began, for a caller that sets
     // a time limit on the restart.
     int resetPolls() const { return m_resetPolls; }
@@ -125,8 +143,9 @@ private:
     void startWrites(const profilefile::Profile &profile);
     void restartStep();
     void readBackStep();
-    void fail(Icon icon = Icon::Exclamation, bool titled = true);
-    void abandon();
+    void message(const QString &text, Icon icon, bool titled);
+    void fail(Outcome outcome, Icon icon = Icon::Exclamation, bool titled = true);
+    void abandon(Outcome outcome);
     void backToStart();
     QString text(int16_t id) const;
     void setLabel1(int16_t id);
@@ -140,7 +159,8 @@ private:
     RegisterTables m_read; // the controller as read, before any profile write
     std::array<bool, 256> m_answered {};
     QMetaObject::Connection m_replyWatch;
-    QString m_backupPath;
+    QStringList m_backupPaths;
+    Outcome m_outcome = Outcome::Running;
     int m_resetPolls = 0;
 
     QString m_label1;

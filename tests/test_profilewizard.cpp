@@ -123,7 +123,7 @@ protected:
             const QString path = dir.filePath(QStringLiteral("backup-%1.cfg").arg(++backups));
             const SaveResult saved = saveConfigFile(path, writeConfigFile(read, false));
             *error = saved.error;
-            return saved.ok() ? path : QString();
+            return saved.ok() ? QStringList {path} : QStringList();
         });
         QObject::connect(wizard.get(), &ProfileWizard::changed, [this] {
             if (labels.isEmpty() || labels.last() != wizard->label1())
@@ -246,6 +246,7 @@ TEST_F(ProfileWizardTest, SuccessWritesTheProfileRestartsAndEndsAtExit)
     EXPECT_EQ(wizard->ProfileState, ProfileWizard::kApply);
     ASSERT_TRUE(tickUntil(ProfileWizard::kSucceeded));
     EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+    EXPECT_EQ(wizard->outcome(), ProfileWizard::Outcome::Succeeded);
     EXPECT_EQ(wizard->ProfileCfg, 0x1000D028);
 
     const QStringList sent = commandsFrom(firstWrite);
@@ -289,13 +290,15 @@ TEST_F(ProfileWizardTest, BackupHoldsTheConfigurationBeforeTheChange)
     ASSERT_TRUE(tickUntil(ProfileWizard::kSucceeded));
 
     ASSERT_EQ(backups, 1);
-    EXPECT_EQ(wizard->backupPath(), dir.filePath(QStringLiteral("backup-1.cfg")));
+    EXPECT_EQ(wizard->backupPaths(), QStringList {dir.filePath(QStringLiteral("backup-1.cfg"))});
     ASSERT_EQ(logged.size(), 1);
-    EXPECT_TRUE(logged[0].endsWith(QDir::toNativeSeparators(wizard->backupPath())));
+    EXPECT_EQ(logged[0],
+        QStringLiteral("Backed up before the profile change: %1")
+            .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("backup-1.cfg")))));
 
     // Read against the controller as it was, the file gives back the old
     // register values, the old product configuration and names included.
-    QFile file(wizard->backupPath());
+    QFile file(wizard->backupPaths().value(0));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray contents = file.readAll();
     EXPECT_TRUE(contents.contains("\r\nR 1 2AD00010\r\n")) << "the product configuration before the change";
@@ -322,6 +325,7 @@ TEST_F(ProfileWizardTest, ReadBackMismatchEndsAtStartWithTheFailureMessage)
     ASSERT_TRUE(tickUntil(ProfileWizard::kAbandoned));
     EXPECT_EQ(commandsFrom(0).last(), QLatin1String(":R01#"));
     EXPECT_EQ(link.tables.RTable[1], 0x1000D02A);
+    EXPECT_EQ(wizard->outcome(), ProfileWizard::Outcome::ReadBackMismatch);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QLatin1String("Profile change failed. Ensure correct profile was selected."));
     EXPECT_EQ(messages[0].icon, Icon::Exclamation);
@@ -345,6 +349,7 @@ TEST_F(ProfileWizardTest, ReadBackTimeOutEndsAtStartWithTheFailureMessage)
     ASSERT_EQ(link.QueuePos, DeviceLink::kFailed);
     wizard->tick();
     EXPECT_EQ(wizard->ProfileState, ProfileWizard::kAbandoned);
+    EXPECT_EQ(wizard->outcome(), ProfileWizard::Outcome::ReadBackTimedOut);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QLatin1String("Profile change failed. Ensure correct profile was selected."));
     EXPECT_EQ(messages[0].icon, Icon::Exclamation);
@@ -363,6 +368,7 @@ TEST_F(ProfileWizardTest, DeviceReadTimeOutShowsThePlainFailureMessage)
     EXPECT_EQ(messages[0].text, QLatin1String("Profile change failed. Ensure correct profile was selected."));
     EXPECT_EQ(messages[0].icon, Icon::None);
     EXPECT_FALSE(messages[0].titled);
+    EXPECT_EQ(wizard->outcome(), ProfileWizard::Outcome::ReadTimedOut);
     EXPECT_EQ(wizard->command2Caption(), ProfileWizard::kStart);
     EXPECT_EQ(fileDialogs, 0);
     EXPECT_EQ(backups, 0);
@@ -380,6 +386,7 @@ TEST_F(ProfileWizardTest, SilentRegistersStopTheChangeBeforeAnyWrite)
         << messages[0].text.toStdString();
     EXPECT_EQ(fileDialogs, 0);
     EXPECT_EQ(writeCount(), 0);
+    EXPECT_EQ(wizard->outcome(), ProfileWizard::Outcome::ReadIncomplete);
 }
 
 TEST_F(ProfileWizardTest, CancelOnAMissingKeyPromptWritesNothing)
@@ -398,6 +405,7 @@ TEST_F(ProfileWizardTest, CancelOnAMissingKeyPromptWritesNothing)
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(writeCount(), 0);
     EXPECT_EQ(backups, 0);
+    EXPECT_EQ(wizard->outcome(), ProfileWizard::Outcome::Cancelled);
     EXPECT_EQ(wizard->command2Caption(), ProfileWizard::kStart);
     EXPECT_FALSE(wizard->label2Visible());
 }
@@ -430,6 +438,7 @@ TEST_F(ProfileWizardTest, BrokenCfgPromptsForTheOtherKeysFirstThenFails)
     EXPECT_TRUE(messages[0].titled);
     EXPECT_EQ(writeCount(), 0);
     EXPECT_EQ(backups, 0);
+    EXPECT_EQ(wizard->outcome(), ProfileWizard::Outcome::NoCfg);
 }
 
 TEST_F(ProfileWizardTest, ContinueAgainWhileWritingRefillsTheQueue)
@@ -497,7 +506,7 @@ TEST_F(ProfileWizardTest, BackupThatCannotBeWrittenStopsTheChange)
     start();
     wizard->setBackupWriter([](const RegisterTables &, QString *error) {
         *error = QStringLiteral("disk full");
-        return QString();
+        return QStringList();
     });
     ASSERT_NO_FATAL_FAILURE(toProfileList());
     wizard->selectProfile(0);
@@ -506,4 +515,5 @@ TEST_F(ProfileWizardTest, BackupThatCannotBeWrittenStopsTheChange)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.endsWith(QLatin1String("disk full")));
     EXPECT_EQ(writeCount(), 0);
+    EXPECT_EQ(wizard->outcome(), ProfileWizard::Outcome::BackupFailed);
 }
