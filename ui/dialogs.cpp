@@ -39,16 +39,28 @@ QString WidgetDialogs::saveFileName(QWidget *parent, const QString &filter)
     return dialog.selectedFiles().constFirst();
 }
 
+QString messageBoxText(const QString &text)
+{
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
+}
+
 void WidgetDialogs::message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
 {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, title, messageBoxText(text), QMessageBox::Ok, parent);
     box.exec();
 }
 
 bool WidgetDialogs::question(
     QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, bool defaultYes)
 {
-    QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(icon, title, messageBoxText(text), QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+bool WidgetDialogs::confirm(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    QMessageBox box(icon, title, messageBoxText(text), QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
 }

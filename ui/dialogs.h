@@ -21,6 +21,12 @@ public:
     virtual bool question(
         QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, bool defaultYes)
         = 0;
+    // A message with OK and Cancel; true for OK. Answered like a question
+    // with Yes first unless a dialog set has its own.
+    virtual bool confirm(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+    {
+        return question(parent, icon, title, text, true);
+    }
 };
 
 // Qt's own dialogs.
@@ -32,7 +38,12 @@ public:
     void message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text) override;
     bool question(
         QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, bool defaultYes) override;
+    bool confirm(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text) override;
 };
+
+// Message texts may break lines with a bare carriage return ("\r\r" before
+// a question); the message box breaks lines only at a line feed.
+QString messageBoxText(const QString &text);
 
 // "Config files{*.cfg)|*.cfg" -> "Config files{*.cfg) (*.cfg)" for Qt's dialog.
 QString qtFilterFromToolFilter(const QString &filter);

@@ -15,6 +15,7 @@
 #include "ui/navtabstrip.h"
 #include "ui/pagearea.h"
 #include "ui/portcombo.h"
+#include "ui/profilewindow.h"
 #include "ui/progressdisplay.h"
 
 #include <QApplication>
@@ -138,7 +139,7 @@ void Form1::connectMenu()
     connect(m_menu.load, &QAction::triggered, &m_files, &FileActions::open);
     connect(m_menu.save, &QAction::triggered, this, [this] { m_files.save(saveAllNonvol()); });
     connect(m_menu.fwupdate, &QAction::triggered, this, [this] { notAvailable(m_menu.fwupdate->text()); });
-    connect(m_menu.profileChange, &QAction::triggered, this, [this] { notAvailable(m_menu.profileChange->text()); });
+    connect(m_menu.profileChange, &QAction::triggered, this, &Form1::openProfileChange);
     connect(m_menu.samba, &QAction::triggered, this, [this] { notAvailable(m_menu.samba->text()); });
     connect(m_menu.about, &QAction::triggered, this, &Form1::openAbout);
     connect(m_menu.lang1, &QAction::triggered, this, [this] { m_session.chooseLanguage(AppSession::kEnglishDll); });
@@ -252,6 +253,18 @@ void Form1::writeAllCnf()
             false))
         return;
     WriteAllCnf(m_session.link);
+}
+
+// A wrong profile can lock the controller: the user confirms first, and No
+// is the default.
+void Form1::openProfileChange()
+{
+    const QString warning = m_session.text(7010) + QStringLiteral("\r\r") + m_session.text(7011);
+    if (!m_dialogs.question(this, QMessageBox::Warning, Form3::defaultTitle(), warning, false))
+        return;
+    auto *wizard = new Form3(m_session, m_dialogs, this);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->show();
 }
 
 void Form1::openMemoryList()

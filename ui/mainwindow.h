@@ -54,6 +54,7 @@ private:
     void showPortProblem(const QString &message);
     void openAbout();
     void openMemoryList();
+    void openProfileChange();
     void writeAllCnf();
     void exportStringTable();
     void notAvailable(const QString &feature);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "files/profilewizard.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <memory>
+
+class AppSession;
+class Dialogs;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+// Form3, "Profile change": shows the profile wizard's state and forwards the
+// clicks to it; its Timer1 ticks the wizard every 200 ms from the start.
+// The wizard's questions are answered with the window's dialogs. Closing the
+// window stops the wizard; a sequence it started runs on in the link.
+class Form3 : public QDialog
+{
+    Q_OBJECT
+public:
+    Form3(AppSession &session, Dialogs &dialogs, QWidget *parent = nullptr);
+
+    ProfileWizard &wizard() { return *m_wizard; }
+
+    // The texts of a message box without a title of its own.
+    static QString defaultTitle();
+
+private:
+    void Form_Load();
+    void showState();
+    void showProfiles();
+
+    AppSession &m_session;
+    Dialogs &m_dialogs;
+    std::unique_ptr<ProfileWizard> m_wizard;
+    QPushButton *m_command2;
+    QToolButton *m_command1;
+    QComboBox *m_combo;
+    QLabel *m_label1;
+    QLabel *m_label2;
+    QFrame *m_line1;
+    QFrame *m_line2;
+    QLabel *m_picture;
+    QLabel *m_backupLabel;
+    QStringList m_shownProfiles;
+    QTimer m_timer;
+};
