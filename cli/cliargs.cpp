@@ -3,6 +3,7 @@
 #include "cli/co2settings.h"
 #include "link/devicelink.h"
 
+#include <QRegularExpression>
 #include <array>
 #include <limits>
 
@@ -30,6 +31,8 @@ constexpr std::array kCommands {
     CommandSpec {"co2", 1, 3, " show | set NAME VALUE | calibrate [--yes]"},
     CommandSpec {"diag", 0, 0, ""},
     CommandSpec {"watch", 0, 0, " [--count N] [--interval MS]"},
+    CommandSpec {"profiles", 1, 1, " FILE"},
+    CommandSpec {"profile", 2, 2, " FILE N [--allow-missing] [--no-backup]"},
 };
 
 // A whole number in a range, for --count and --interval.
@@ -120,6 +123,14 @@ QString checkOperands(const CliArgs &args, const CommandSpec &entry)
         return QStringLiteral("--yes is an option of co2 calibrate only");
     if ((args.countGiven || args.intervalGiven) && args.command != QLatin1String("watch"))
         return QStringLiteral("--count and --interval are options of watch only");
+    if ((args.allowMissing || args.noBackup) && args.command != QLatin1String("profile"))
+        return QStringLiteral("--allow-missing and --no-backup are options of profile only");
+    if (args.command == QLatin1String("profile")) {
+        static const QRegularExpression number(QStringLiteral("^(0|[1-9][0-9]{0,3})$"));
+        if (!number.match(args.operands[1]).hasMatch())
+            return QStringLiteral("'%1' is not a profile number (0, 1, 2, ... as kalvenor-cli profiles lists them)")
+                .arg(args.operands[1]);
+    }
     if (args.command == QLatin1String("send")) {
         for (const QString &command : args.operands) {
             const QString problem = checkCommandText(command);
@@ -190,6 +201,10 @@ CliParse parseCliArgs(const QStringList &arguments)
                 return result;
             }
             args.intervalGiven = true;
+        } else if (arg == QLatin1String("--allow-missing")) {
+            args.allowMissing = true;
+        } else if (arg == QLatin1String("--no-backup")) {
+            args.noBackup = true;
         } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
             result.error = QStringLiteral("unknown option %1 (see kalvenor-cli --help)").arg(arg);
             return result;

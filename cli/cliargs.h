@@ -19,6 +19,8 @@ struct CliArgs
     int intervalMs = 1000; // watch --interval: from one pass's start to the next
     bool countGiven = false;
     bool intervalGiven = false;
+    bool allowMissing = false; // profile --allow-missing
+    bool noBackup = false; // profile --no-backup
 };
 
 struct CliParse

@@ -22,3 +22,15 @@ int runCo2(CliSession &session, const QStringList &operands, bool yes);
 int runDiag(CliSession &session);
 // intervalMs from one pass's start to the next; count 0: until stopped.
 int runWatch(CliSession &session, int count, int intervalMs);
+
+// Device profiles: the list needs no port; a change runs the same wizard as
+// the window.
+int runProfiles(const QString &path);
+struct ProfileRequest
+{
+    QString path;
+    int number = 0;
+    bool allowMissing = false; // write zero for a missing key, as the prompt's OK does
+    bool noBackup = false;
+};
+int runProfile(CliSession &session, const ProfileRequest &request);

@@ -16,6 +16,8 @@ int runCommand(const CliArgs &args)
 {
     if (args.command == QLatin1String("ports"))
         return runPorts();
+    if (args.command == QLatin1String("profiles"))
+        return runProfiles(args.operands.first());
 
     QString port = args.port;
     if (port.isEmpty())
@@ -47,6 +49,9 @@ int runCommand(const CliArgs &args)
         return runWatch(session, args.count, args.intervalMs);
     if (args.command == QLatin1String("save"))
         return runSave(session, args.operands.first(), args.allNonvol);
+    if (args.command == QLatin1String("profile"))
+        return runProfile(
+            session, ProfileRequest {args.operands[0], args.operands[1].toInt(), args.allowMissing, args.noBackup});
     return runLoad(session, args.operands.first(), args.dryRun);
 }
 

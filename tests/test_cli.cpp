@@ -1,6 +1,7 @@
 // kalvenor-cli against kalvenor-sim over a pseudo-terminal: both programs as
 // they are shipped, talking through the real serial port code.
 
+#include "tests/support/casename.h"
 #include "tests/support/eventpump.h"
 #include "tests/support/ptypair.h"
 #include "tests/support/qtprint.h"
@@ -793,3 +794,115 @@ TEST(CliLoadFailure, ControllerStoppingDuringTheWriteExitsThree)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Device profiles.
+
+namespace {
+
+const QByteArray kCliProfiles = "[profile_0]\r\nname=Standard 500\r\ncfg=2AD00010\r\nmodelname=QAV50\r\n"
+                                "vendorname=BRENMARK\r\noem=01000000\r\nfilters1=04040404\r\nfilters2=02020200\r\n"
+                                "coeff_A=1\r\ncoeff_B=1\r\ncoeff_C=1\r\n"
+                                "[profile_1]\r\nname=Nordwind 700\r\ncfg=28D00010\r\nmodelname=QAD70\r\n"
+                                "vendorname=NORDWIND\r\nfilters1=04040404\r\nfilters2=02020200\r\n"
+                                "coeff_A=1,5\r\ncoeff_B=-0.25\r\ncoeff_C=1\r\n";
+
+} // namespace
+
+class CliProfile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // Backups go to the data folder; keep them inside the test's folder.
+        m_oldDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+        profiles = dir.filePath(QStringLiteral("variants.pro"));
+        QFile file(profiles);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kCliProfiles);
+    }
+    void TearDown() override { qputenv("XDG_DATA_HOME", m_oldDataHome); }
+
+    QTemporaryDir dir;
+    QString profiles;
+    QByteArray m_oldDataHome;
+};
+
+TEST_F(CliProfile, ProfilesListsNumberAndNameWithoutAPort)
+{
+    const CliRun run = runCli({QStringLiteral("profiles"), profiles});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.outLines(), (QStringList {"0 Standard 500", "1 Nordwind 700"}));
+}
+
+TEST_F(CliProfile, ProfileIsWrittenBackedUpAndReadBack)
+{
+    SimProcess sim;
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+    const CliRun run = runCli(
+        cliOnSim(sim, {QStringLiteral("profile"), profiles, QStringLiteral("1"), QStringLiteral("--allow-missing")}));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("warning: oem is missing from the profile; zero is written")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.outLines().contains(QStringLiteral("register 01 reads 28D00010: profile 1 applied")))
+        << run.out.toStdString();
+
+    // The backup: a configuration file and the old profile, both printed.
+    const QStringList backups = run.outLines().filter(QRegularExpression(QStringLiteral("^backup: ")));
+    ASSERT_EQ(backups.size(), 2) << run.out.toStdString();
+    const QString config = backups[0].mid(8);
+    EXPECT_TRUE(config.startsWith(dir.filePath(QStringLiteral("data")))) << config.toStdString();
+    EXPECT_TRUE(readLines(config).contains(QStringLiteral("R 1 2AD00010")));
+    const CliRun listed = runCli({QStringLiteral("profiles"), backups[1].mid(8)});
+    EXPECT_EQ(listed.outLines().size(), 1);
+
+    const QStringList record = recordUpToBarrier(sim);
+    const qsizetype first = record.indexOf(QStringLiteral(":W0128D00010#"));
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(record.mid(first, 4), (QStringList {":W0128D00010#", ":W0400000000#", ":W054E4F5244#", ":W0657494E44#"}));
+    EXPECT_EQ(record.mid(first + 18, 3), (QStringList {":SP#", ":SD#", ":SR#"}));
+    EXPECT_EQ(record.last(), QLatin1String(":R01#"));
+}
+
+struct ProfileFailureCase
+{
+    const char *name;
+    QStringList simOptions;
+    QStringList arguments; // after FILE
+    int exitCode;
+    const char *message;
+    bool writes;
+};
+
+class CliProfileFailure : public CliProfile, public ::testing::WithParamInterface<ProfileFailureCase>
+{
+};
+
+TEST_P(CliProfileFailure, ExitCodeAndReason)
+{
+    SimProcess sim(GetParam().simOptions);
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+    const CliRun run = runCli(cliOnSim(sim, QStringList {QStringLiteral("profile"), profiles} + GetParam().arguments));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String(GetParam().message))) << run.err.toStdString();
+    const QStringList writes = recordUpToBarrier(sim).filter(QRegularExpression(QStringLiteral("^:W")));
+    EXPECT_EQ(!writes.isEmpty(), GetParam().writes) << writes.join(QLatin1Char(' ')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliProfileFailure,
+    ::testing::Values(ProfileFailureCase {"missing key without allow missing", {}, {"1"}, 2,
+                          "oem is missing from profile 1; nothing was written", false},
+        ProfileFailureCase {"register 01 kept after restart", {"--keep-product-config"},
+            {"1", "--allow-missing", "--no-backup"}, 3,
+            "register 01 reads 2AD00010 after the restart, the profile's cfg is 28D00010", true},
+        ProfileFailureCase {"no such profile", {}, {"2"}, 2, "has 2 profiles (0 to 1); there is no profile 2", false},
+        ProfileFailureCase {"controller never back after the restart", {"--restart-ms", "3600000"},
+            {"1", "--allow-missing", "--no-backup"}, 3, "the controller did not answer after its restart", true},
+        ProfileFailureCase {"device read timed out", {"--drop-letters", "U"}, {"0"}, 3,
+            "Profile change failed. Ensure correct profile was selected.", false}),
+    [](const auto &info) { return caseName(info.param.name); });
