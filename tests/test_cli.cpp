@@ -876,6 +876,7 @@ struct ProfileFailureCase
     int exitCode;
     const char *message;
     bool writes;
+    bool answersAtEnd = true;
 };
 
 class CliProfileFailure : public CliProfile, public ::testing::WithParamInterface<ProfileFailureCase>
@@ -890,7 +891,10 @@ TEST_P(CliProfileFailure, ExitCodeAndReason)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QLatin1String(GetParam().message))) << run.err.toStdString();
-    const QStringList writes = recordUpToBarrier(sim).filter(QRegularExpression(QStringLiteral("^:W")));
+    // A controller that no longer answers cannot confirm the end of the
+    // record; its writes were recorded long before the tool gave up.
+    const QStringList record = GetParam().answersAtEnd ? recordUpToBarrier(sim) : sim.record();
+    const QStringList writes = record.filter(QRegularExpression(QStringLiteral("^:W")));
     EXPECT_EQ(!writes.isEmpty(), GetParam().writes) << writes.join(QLatin1Char(' ')).toStdString();
 }
 
@@ -902,7 +906,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, CliProfileFailure,
             "register 01 reads 2AD00010 after the restart, the profile's cfg is 28D00010", true},
         ProfileFailureCase {"no such profile", {}, {"2"}, 2, "has 2 profiles (0 to 1); there is no profile 2", false},
         ProfileFailureCase {"controller never back after the restart", {"--restart-ms", "3600000"},
-            {"1", "--allow-missing", "--no-backup"}, 3, "the controller did not answer after its restart", true},
+            {"1", "--allow-missing", "--no-backup"}, 3, "the controller did not answer after its restart", true, false},
         ProfileFailureCase {"device read timed out", {"--drop-letters", "U"}, {"0"}, 3,
-            "Profile change failed. Ensure correct profile was selected.", false}),
+            "Profile change failed. Ensure correct profile was selected.", false, false}),
     [](const auto &info) { return caseName(info.param.name); });

@@ -284,13 +284,16 @@ TEST_F(MainWindowTest, ToolsOfLaterVersionsSayTheyAreNotAvailable)
     open();
     const MainMenu &menu = window->menu();
     menu.fwupdate->trigger();
-    menu.profileChange->trigger();
     menu.samba->trigger();
     EXPECT_EQ(dialogs.messages,
         QStringList(
             {QStringLiteral("Touchscreen Configuration Tool: Firmware Update is not available in this version."),
-                QStringLiteral("Touchscreen Configuration Tool: Profile Change is not available in this version."),
                 QStringLiteral("Touchscreen Configuration Tool: Low Level Flash is not available in this version.")}));
+    // Profile Change is there: it warns first, and No (the answer here) leaves it closed.
+    menu.profileChange->trigger();
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].startsWith(QLatin1String("WARNING: Failure to follow the instructions")));
+    EXPECT_EQ(dialogs.messages.size(), 2);
 }
 
 // --- languages ----------------------------------------------------------------------
