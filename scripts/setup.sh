@@ -29,7 +29,7 @@ packages=(
   desktop-file-utils appstream dpkg-dev file
 )
 if ((fuzz)); then
-  packages+=(clang libfuzzer-14-dev)
+  packages+=(clang libfuzzer-14-dev libclang-rt-14-dev)
 fi
 
 missing=()
