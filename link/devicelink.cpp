@@ -1,6 +1,7 @@
 #include "link/devicelink.h"
 
 #include "link/commands.h"
+#include "link/portname.h"
 
 #include <algorithm>
 
@@ -32,6 +33,10 @@ PortOpenResult DeviceLink::openPort()
         return {PortOpenError::NotFound, tr("No serial port is selected.")};
     if (m_port->isOpen())
         return {};
+    if (const QString problem = checkPortName(m_portName); !problem.isEmpty()) {
+        reportPortProblem(problem);
+        return {PortOpenError::NotFound, problem};
+    }
     PortOpenResult result = m_port->open(m_portName, m_baud);
     if (result.ok())
         m_lastProblem.clear();
@@ -66,8 +71,10 @@ void DeviceLink::SendMsg(const QString &command)
     // will not open ends the running sequence rather than leaving it
     // waiting for a reply that cannot come.
     if (!isPortOpen() && !openPort().ok()) {
-        if (isRunning())
+        if (isRunning()) {
             failSequence();
+            --m_failedAt; // this command was not sent either
+        }
         return;
     }
     log.AddLog(QStringLiteral("[Tx] ") + command);
@@ -77,8 +84,10 @@ void DeviceLink::SendMsg(const QString &command)
     m_port->write(command.toLatin1());
 }
 
-void DeviceLink::loadQueue(const QStringList &commands, int count, int startPos)
+void DeviceLink::loadQueue(const QStringList &commands, int count, int startPos, OnTimeout onTimeout)
 {
+    emit sequenceStarted();
+    m_onTimeout = onTimeout;
     const int room = kLastQueueIndex - startPos;
     const int n = std::min<int>(commands.size(), room);
     for (int i = 0; i < n; ++i)
@@ -125,6 +134,9 @@ void DeviceLink::consumeReply()
         QueuePos = kIdle; // a late reply after a failed end
         return;
     }
+    emit commandAnswered(m_awaited);
+    if (!isRunning())
+        return;
     ++QueuePos;
     SetProgress(double(QueuePos) / std::max<int>(QueueCount, 1), Progress::Normal);
     if (QueuePos > kLastQueueIndex || CmdQueue[QueuePos].isEmpty()) {
@@ -150,6 +162,13 @@ void DeviceLink::advanceAfterTimeout()
 {
     if (m_awaited.startsWith(QLatin1String(":W")))
         m_writeUnconfirmed = true;
+    emit commandUnanswered(m_awaited);
+    if (!isRunning())
+        return; // a listener dropped the sequence
+    if (m_onTimeout == OnTimeout::Stop) {
+        failSequence();
+        return;
+    }
     ++QueuePos; // the command that timed out is not repeated
     SetProgress(double(QueuePos) / std::max<int>(QueueCount, 1), Progress::Normal);
     if (QueuePos > kLastQueueIndex || CmdQueue[QueuePos].isEmpty()) {
@@ -180,9 +199,22 @@ bool DeviceLink::answersAwaitedCommand(const QString &reply) const
         && QStringView(reply).mid(2, 2) == QStringView(m_awaited).mid(2, 2);
 }
 
+QStringList DeviceLink::remainingCommands() const
+{
+    QStringList remaining;
+    if (!isRunning() && QueuePos != kFailed)
+        return remaining;
+    // After a failed end QueuePos (-2) no longer says where the sequence was.
+    const int from = (QueuePos == kFailed ? m_failedAt : QueuePos) + 1;
+    for (int i = from; i <= kLastQueueIndex && !CmdQueue[i].isEmpty(); ++i)
+        remaining << CmdQueue[i];
+    return remaining;
+}
+
 void DeviceLink::failSequence()
 {
     SetProgress(0, Progress::Reset);
+    m_failedAt = QueuePos;
     QueuePos = kFailed;
     MsgTimeout = -1;
     emit sequenceFailed();
@@ -236,6 +268,7 @@ void DeviceLink::onConnectionLost(const QString &reason)
 {
     rx.clearBuffer();
     reportPortProblem(reason);
+    emit connectionLost();
     if (isRunning())
         failSequence();
     MsgTimeout = -1;

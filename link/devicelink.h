@@ -37,6 +37,13 @@ public:
     static constexpr auto kTick = std::chrono::milliseconds(20);
     static constexpr int kTimeoutTicks = 8;
 
+    // What a sequence does when a command goes unanswered.
+    enum class OnTimeout {
+        Continue, // the next command is sent (reads: one silent register is no reason to stop)
+        Stop, // the sequence ends at once: a write after an unconfirmed one
+              // (and the closing ":SU#") would apply a partial configuration
+    };
+
     // QueuePos outside a running sequence.
     static constexpr int16_t kIdle = -1;
     static constexpr int16_t kFailed = -2; // the last command timed out
@@ -63,10 +70,13 @@ public:
     // end mark after them, QueuePos = startPos, progress reset, first sent.
     // count only scales the progress bar. An empty list sends nothing and
     // leaves the link idle.
-    void loadQueue(const QStringList &commands, int count, int startPos = 0);
+    void loadQueue(const QStringList &commands, int count, int startPos = 0, OnTimeout onTimeout = OnTimeout::Continue);
     // A page change drops the running sequence; its remaining commands are
     // never sent, a late reply is still decoded.
     void abandonSequence() { QueuePos = kIdle; }
+    // The commands a running sequence has not sent yet, in order; after a
+    // failed end, the ones after the command it failed on.
+    QStringList remainingCommands() const;
     bool isIdle() const { return QueuePos == kIdle; }
     bool isRunning() const { return QueuePos >= 0 && QueuePos <= kLastQueueIndex; }
     // Counts the sequences loaded so far: a page that started one can tell
@@ -114,8 +124,19 @@ signals:
     void lineReceived();
     // The port could not be opened, or went away; the text says what to do.
     void portProblem(const QString &message);
-    // Another port (and so perhaps another controller) was chosen.
+    // The open port went away (unplugged, hung up).
+    void connectionLost();
+    // setPort() took another port: whatever was learnt about the controller
+    // on the old one may not hold for the one on the new port.
     void portChanged();
+    // loadQueue() is about to replace the queue with a new sequence.
+    void sequenceStarted();
+    // The command on the line got its reply (a sequence's command only).
+    void commandAnswered(const QString &command);
+    // The command on the line went without a reply for kTimeoutTicks. A slot
+    // that calls abandonSequence() stops the sequence before the next
+    // command is sent.
+    void commandUnanswered(const QString &command);
 
 private:
     void consumeReply();
@@ -133,6 +154,8 @@ private:
     QString m_lastProblem;
     QString m_awaited; // the command last sent
     bool m_writeUnconfirmed = false; // a write of the running sequence timed out
+    OnTimeout m_onTimeout = OnTimeout::Continue;
+    int m_failedAt = kIdle; // QueuePos when the last sequence failed
     bool m_processOnArrival = true;
     quint64 m_sequenceNumber = 0;
     std::function<bool()> m_completionSuppressed;

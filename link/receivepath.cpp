@@ -13,6 +13,7 @@ ReceivePath::Outcome ReceivePath::receive(const QByteArray &chars)
     if (RawMode)
         return receiveLine(chars);
     buf.append(chars);
+    dropOldest();
     if (ReplyReady)
         return Outcome::Nothing; // the pending reply is decoded first
     return extractReply();
@@ -29,6 +30,19 @@ ReceivePath::Outcome ReceivePath::receiveLine(const QByteArray &chars)
     if (buf.size() >= kMaxLineNoise)
         buf.clear();
     return Outcome::Nothing;
+}
+
+void ReceivePath::dropOldest()
+{
+    if (buf.size() <= kMaxBuffered)
+        return;
+    buf.remove(0, buf.size() - kMaxBuffered);
+    // The kept part starts at its first "!", as every buffered reply does.
+    const qsizetype start = buf.indexOf('!');
+    if (start < 0)
+        buf.clear();
+    else
+        buf.remove(0, start);
 }
 
 ReceivePath::Outcome ReceivePath::extractReply()

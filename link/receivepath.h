@@ -10,10 +10,16 @@ class ReceivePath
 {
 public:
     enum class Outcome {
-        Nothing,      // characters kept or dropped, nothing complete yet
-        ReplyReady,   // RxMsg holds a new reply
+        Nothing, // characters kept or dropped, nothing complete yet
+        ReplyReady, // RxMsg holds a new reply
         LineReceived, // line mode saw its line end
     };
+
+    // The longest reply is 13 characters ("!" letter, index, eight digits,
+    // "#"). A "!" that no "#" follows (line noise, a controller restarting
+    // mid-reply) must not make the buffer grow for ever and be scanned again
+    // on every arrival: beyond this many characters the oldest are dropped.
+    static constexpr qsizetype kMaxBuffered = 256;
 
     Outcome receive(const QByteArray &chars);
     // Takes the next complete reply already waiting in the buffer, if any.
@@ -32,4 +38,5 @@ public:
 private:
     Outcome receiveLine(const QByteArray &chars);
     Outcome extractReply();
+    void dropOldest();
 };

@@ -53,6 +53,9 @@ public:
     // Hands whatever write() still holds to the system, so that a close
     // right after a write (leaving the CO2 pass-through at exit) loses none.
     virtual void flush() { }
+    // A controller simulated inside the tool rather than hardware on a line:
+    // whatever it reports must not be taken for a real unit.
+    virtual bool isSimulated() const { return false; }
 
 signals:
     void readyRead();

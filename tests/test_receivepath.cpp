@@ -79,3 +79,51 @@ TEST(ReceivePath, LineModeDropsLongNoise)
     EXPECT_TRUE(rx.buf.isEmpty());
     EXPECT_EQ(rx.receive("!R0101000000#"), Outcome::Nothing); // replies are not looked for
 }
+
+struct FloodCase
+{
+    const char *name;
+    QByteArray start; // what arrives first
+    QByteArray filler; // then this, many times, with no "#"
+};
+
+class ReceivePathFlood : public ::testing::TestWithParam<FloodCase>
+{
+};
+
+// A "!" that no "#" follows must not make the buffer grow without end: it
+// stays within kMaxBuffered, and a reply that comes after is still taken.
+TEST_P(ReceivePathFlood, BufferStaysBoundedAndTheNextReplyIsTaken)
+{
+    ReceivePath rx;
+    rx.receive(GetParam().start);
+    for (int i = 0; i < 5000; ++i) {
+        EXPECT_EQ(rx.receive(GetParam().filler), Outcome::Nothing);
+        ASSERT_LE(rx.buf.size(), ReceivePath::kMaxBuffered) << "after arrival " << i;
+    }
+    // A "#" ends whatever was gathered (a spoiled reply the decoder drops).
+    rx.receive("#");
+    ASSERT_LE(rx.buf.size(), ReceivePath::kMaxBuffered);
+    rx.ReplyReady = false;
+    rx.clearBuffer(); // as the next command's send does
+    EXPECT_EQ(rx.receive("!R0101000000#"), Outcome::ReplyReady);
+    EXPECT_EQ(rx.RxMsg, QLatin1String("!R0101000000#"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReceivePath, ReceivePathFlood,
+    ::testing::Values(FloodCase {"StartMarkThenNoise", "!", "0123456789ABCDEF"},
+        FloodCase {"ManyStartMarks", "!", "!R01"}, FloodCase {"OneByteAtATime", "!R", "0"},
+        FloodCase {"WhileAReplyIsPending", "!R0101000000#!", "xyz"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ReceivePath, BoundLeavesRoomForSeveralReplies)
+{
+    // Replies are at most 13 characters; the bound keeps a late reply and
+    // the awaited one that arrive together.
+    EXPECT_GE(ReceivePath::kMaxBuffered, 2 * 13);
+    ReceivePath rx;
+    EXPECT_EQ(rx.receive("!R0101000000#!R0202000000#"), Outcome::ReplyReady);
+    rx.ReplyReady = false;
+    EXPECT_EQ(rx.receivePending(), Outcome::ReplyReady);
+    EXPECT_EQ(rx.RxMsg, QLatin1String("!R0202000000#"));
+}
