@@ -30,9 +30,12 @@ QByteArray WithCrLfLines(QByteArrayView text)
     return out;
 }
 
-bool IsLineBreakOrControl(char c)
+// Only line breaks: a tab, a NUL or any other character at the end of the
+// last line belongs to that line's value, and trimming it would change the
+// value of a key the caller never touched.
+bool IsLineBreak(char c)
 {
-    return uchar(c) <= 13;
+    return c == '\r' || c == '\n';
 }
 
 } // namespace
@@ -59,8 +62,7 @@ QString ReadValue(QByteArrayView text, const QString &key, const QString &sectio
     return {};
 }
 
-QByteArray WriteValue(QByteArrayView text, const QString &key, const QString &value,
-                      const QString &section)
+QByteArray WriteValue(QByteArrayView text, const QString &key, const QString &value, const QString &section)
 {
     const QByteArray sectionBytes = section.toUtf8();
     const QByteArray keyLine = key.toUtf8() + '=' + value.toUtf8();
@@ -94,10 +96,10 @@ QByteArray WriteValue(QByteArrayView text, const QString &key, const QString &va
     work.remove(0, 1);
     while (work.contains("\r\n\r\n\r\n"))
         work.replace("\r\n\r\n\r\n", "\r\n\r\n");
-    while (!work.isEmpty() && IsLineBreakOrControl(work.back()))
+    while (!work.isEmpty() && IsLineBreak(work.back()))
         work.chop(1);
     qsizetype start = 0;
-    while (start < work.size() && IsLineBreakOrControl(work[start]))
+    while (start < work.size() && IsLineBreak(work[start]))
         ++start;
     work.remove(0, start);
     return work + "\r\n";

@@ -19,8 +19,9 @@ QString ReadValue(QByteArrayView text, const QString &key, const QString &sectio
 // The file text after setting `key` to `value` in `section`: an existing
 // key line is replaced, a missing key becomes the section's first line, a
 // missing section is appended. Runs of blank lines shrink to one, leading
-// and trailing blank lines go, and the text ends with CR LF.
-QByteArray WriteValue(QByteArrayView text, const QString &key, const QString &value,
-                      const QString &section);
+// and trailing blank lines go, and the text ends with CR LF. Every other
+// line that is not empty keeps its bytes (lines as ReadValue splits them:
+// at CR LF, LF or a lone CR, each written back ended by CR LF).
+QByteArray WriteValue(QByteArrayView text, const QString &key, const QString &value, const QString &section);
 
 } // namespace initext

@@ -67,8 +67,10 @@ const WriteCase kWriteCases[] = {
         "[default]x\r\nPORT=COM1\r\n\r\n[default]\r\nPORT=COM3\r\n"},
     {"first of two key lines replaced", "[default]\r\nPORT=A\r\nPORT=B\r\n", "PORT", "COM3",
         "[default]\r\nPORT=COM3\r\nPORT=B\r\n"},
-    {"control characters trimmed at both ends", "\t\r\n[default]\r\nPORT=COM1\r\nA=\t\r\n", "PORT", "COM3",
-        "[default]\r\nPORT=COM3\r\nA=\r\n"},
+    {"tab at the end of the last value is kept", "[default]\r\nPORT=COM1\r\nA=x\t", "PORT", "COM3",
+        "[default]\r\nPORT=COM3\r\nA=x\t\r\n"},
+    {"line of a tab before the section is kept", "\t\r\n[default]\r\nPORT=COM1\r\n", "PORT", "COM3",
+        "\t\r\n[default]\r\nPORT=COM3\r\n"},
     {"LF-only lines are brought to CR LF", "[default]\nPORT=COM1\nA=1\n", "PORT", "COM3",
         "[default]\r\nPORT=COM3\r\nA=1\r\n"},
     {"last line without a line break", "[default]\r\nPORT=COM1", "PORT", "COM3", "[default]\r\nPORT=COM3\r\n"},
@@ -88,6 +90,65 @@ TEST_P(IniWrite, RewritesTheText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, IniWrite, ::testing::ValuesIn(kWriteCases), ByCaseName());
+
+// The lines of a settings text as the reader splits them, empty ones left out.
+QList<QByteArray> NonEmptyLines(QByteArray text)
+{
+    text.replace("\r\n", "\n");
+    text.replace('\r', '\n');
+    QList<QByteArray> lines;
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.isEmpty())
+            lines << line;
+    }
+    return lines;
+}
+
+QByteArray WithNul(const char *before, const char *after)
+{
+    return QByteArray(before) + QByteArray(1, '\0') + QByteArray(after);
+}
+
+struct KeepCase
+{
+    const char *name;
+    QByteArray before;
+    const char *key;
+};
+
+class IniWriteKeepsOtherLines : public ::testing::TestWithParam<KeepCase>
+{
+};
+
+// Writing one key changes that key's line (or adds it) and nothing else: a
+// value ending in a control character is still that value afterwards.
+TEST_P(IniWriteKeepsOtherLines, EveryOtherLineByteForByte)
+{
+    const KeepCase &c = GetParam();
+    const QString key = QString::fromLatin1(c.key);
+    const QByteArray out = initext::WriteValue(c.before, key, QStringLiteral("NEW"), QStringLiteral("[default]"));
+
+    QList<QByteArray> after = NonEmptyLines(out);
+    const QByteArray keyLine = c.key + QByteArray("=NEW");
+    ASSERT_EQ(after.count(keyLine), 1) << Str(out);
+    after.removeOne(keyLine);
+    QList<QByteArray> before = NonEmptyLines(c.before);
+    before.removeIf(
+        [&](const QByteArray &line) { return line.toLower().startsWith(QByteArray(c.key).toLower() + '='); });
+    EXPECT_EQ(after, before) << Str(out);
+    EXPECT_EQ(initext::ReadValue(out, key, QStringLiteral("[default]")), QStringLiteral("NEW"));
+}
+
+const KeepCase kKeepCases[] = {
+    {"NUL ending the last line", WithNul("[default]\r\nPORT=COM1\r\nLANG_DLL=de", ""), "PORT"},
+    {"tab and NUL ending a middle line", WithNul("[default]\r\nA=1\t", "\r\nPORT=COM1\r\n"), "PORT"},
+    {"CR LF then a NUL line at the end", WithNul("[default]\r\nPORT=COM1\r\n", ""), "PORT"},
+    {"bytes above 127 and trailing spaces", "[default]\r\nNAME=M\xfcller  \r\nPORT=COM1\r\n", "PORT"},
+    {"key added before control-character lines", "[default]\r\n\x01=\x02\r\n\x1b[0m\r\n", "LANG_DLL"},
+    {"other section after the key", "[default]\r\nPORT=1\r\n[other]\r\nX=\t\r\n", "PORT"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, IniWriteKeepsOtherLines, ::testing::ValuesIn(kKeepCases), ByCaseName());
 
 // ---- Reader rules, on text -------------------------------------------------
 
