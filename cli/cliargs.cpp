@@ -27,7 +27,7 @@ constexpr std::array kCommands {
     CommandSpec {"read-flash", 0, 0, ""},
     CommandSpec {"identify", 0, 0, ""},
     CommandSpec {"save", 1, 1, " FILE [--all-nonvol]"},
-    CommandSpec {"load", 1, 1, " FILE [--dry-run]"},
+    CommandSpec {"load", 1, 1, " FILE [--dry-run] [--allow-unread]"},
     CommandSpec {"co2", 1, 3, " show | set NAME VALUE | calibrate [--yes]"},
     CommandSpec {"diag", 0, 0, ""},
     CommandSpec {"watch", 0, 0, " [--count N] [--interval MS]"},
@@ -131,6 +131,8 @@ QString checkOperands(const CliArgs &args, const CommandSpec &entry)
             return QStringLiteral("'%1' is not a profile number (0, 1, 2, ... as kalvenor-cli profiles lists them)")
                 .arg(args.operands[1]);
     }
+    if (args.allowUnread && args.command != QLatin1String("load"))
+        return QStringLiteral("--allow-unread is an option of load only");
     if (args.command == QLatin1String("send")) {
         for (const QString &command : args.operands) {
             const QString problem = checkCommandText(command);
@@ -205,6 +207,8 @@ CliParse parseCliArgs(const QStringList &arguments)
             args.allowMissing = true;
         } else if (arg == QLatin1String("--no-backup")) {
             args.noBackup = true;
+        } else if (arg == QLatin1String("--allow-unread")) {
+            args.allowUnread = true;
         } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
             result.error = QStringLiteral("unknown option %1 (see kalvenor-cli --help)").arg(arg);
             return result;

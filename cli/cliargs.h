@@ -21,6 +21,7 @@ struct CliArgs
     bool intervalGiven = false;
     bool allowMissing = false; // profile --allow-missing
     bool noBackup = false; // profile --no-backup
+    bool allowUnread = false; // load --allow-unread
 };
 
 struct CliParse

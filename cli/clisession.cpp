@@ -34,6 +34,8 @@ CliSession::CliSession(QObject *parent)
         if (m_current)
             m_current->decoded.push_back(effect);
     });
+    connect(&m_link, &DeviceLink::commandAnswered, this, [this] { m_timeoutsInRow = 0; });
+    connect(&m_link, &DeviceLink::commandUnanswered, this, &CliSession::onUnanswered);
     connect(&m_link.log, &MessageLog::fileError, this, [](const QString &message) { console::err(message); });
     connect(&m_link, &DeviceLink::portProblem, this, [this](const QString &message) {
         if (!m_current || m_current->connectionLost)
@@ -88,11 +90,8 @@ SequenceResult CliSession::run(const std::function<void(DeviceLink &)> &start, c
     disconnect(failed);
     m_loop = nullptr;
     result.normalEnd = !result.gaveUp && !result.connectionLost && m_link.QueuePos == DeviceLink::kIdle;
-    if (result.gaveUp && m_link.isRunning()) {
-        for (int i = m_link.QueuePos + 1; i <= DeviceLink::kLastQueueIndex && !m_link.CmdQueue[i].isEmpty(); ++i)
-            result.notSent.append(m_link.CmdQueue[i]);
-        m_link.abandonSequence();
-    }
+    if (!result.gaveUp)
+        result.notSent = m_link.remainingCommands();
     m_progress.clear();
     m_current = nullptr;
     return result;
@@ -107,18 +106,26 @@ void CliSession::onLogLine(const QString &line)
     // One command is outstanding at a time, so a reply answers the command
     // sent last; that is how the queue itself sees it.
     if (line.startsWith(kTxPrefix)) {
-        const bool previousTimedOut = !m_current->sent.empty() && !m_current->sent.back().answered;
-        m_timeoutsInRow = previousTimedOut ? m_timeoutsInRow + 1 : 0;
         m_current->sent.push_back({line.mid(kTxPrefix.size()), false});
-        // The queue is inside its time-out step here; it is left first, and
-        // the sequence dropped once the event loop is back.
-        if (m_timeoutsInRow >= kGiveUpAfterTimeouts && !m_current->gaveUp && m_loop) {
-            m_current->gaveUp = true;
-            QMetaObject::invokeMethod(m_loop, &QEventLoop::quit, Qt::QueuedConnection);
-        }
     } else if (line.startsWith(kRxPrefix) && !m_current->sent.empty()) {
         m_current->sent.back().answered = true;
     }
+}
+
+// Called inside the queue's time-out step, before the next command goes
+// out: dropping the sequence here means the command after the last
+// unanswered one is never sent.
+void CliSession::onUnanswered()
+{
+    if (!m_current || m_current->gaveUp)
+        return;
+    if (++m_timeoutsInRow < kGiveUpAfterTimeouts)
+        return;
+    m_current->gaveUp = true;
+    m_current->notSent = m_link.remainingCommands();
+    m_link.abandonSequence();
+    if (m_loop)
+        m_loop->quit();
 }
 
 int CliSession::reportIncomplete(const SequenceResult &result)

@@ -2,6 +2,7 @@
 
 #include "cli/progressline.h"
 #include "cli/sequenceresult.h"
+#include "device/knownregisters.h"
 #include "link/devicelink.h"
 
 #include <QEventLoop>
@@ -17,8 +18,9 @@ class CliSession : public QObject
 {
     Q_OBJECT
 public:
-    // A controller that stays silent for this many commands in a row is
-    // taken to be gone (about 2.6 s): the window's queue would go on through
+    // A controller that leaves this many commands in a row unanswered is
+    // taken to be gone (about 2.6 s) and nothing more is sent: the window's
+    // queue would go on through
     // every remaining command, 160 ms each, which for a full read of a
     // silent controller is 40 s of waiting for nothing. A restart (":SR#")
     // keeps a controller silent for well under that.
@@ -39,6 +41,9 @@ public:
     SequenceResult run(const std::function<void(DeviceLink &)> &start, const QString &activity);
 
     DeviceLink &link() { return m_link; }
+    // The registers the controller reported in this run, as the window keeps
+    // them: a load refuses to write the others with values it never read.
+    const KnownRegisters &knownRegisters() const { return m_known; }
 
     // Exit code and message for a sequence that did not complete: the line
     // went away, or commands went unanswered (they are named). kExitOk when
@@ -48,7 +53,10 @@ public:
 private:
     void onLogLine(const QString &line);
 
+    void onUnanswered();
+
     DeviceLink m_link;
+    KnownRegisters m_known {m_link};
     ProgressLine m_progress;
     std::function<void(const QString &)> m_echo;
     SequenceResult *m_current = nullptr;

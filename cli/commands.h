@@ -16,7 +16,12 @@ int runReadTable(CliSession &session, RegisterSet set);
 
 int runIdentify(CliSession &session);
 int runSave(CliSession &session, const QString &path, bool allNonvol);
-int runLoad(CliSession &session, const QString &path, bool dryRun);
+struct LoadOptions
+{
+    bool dryRun = false;
+    bool allowUnread = false; // write registers neither the file nor the controller supplied
+};
+int runLoad(CliSession &session, const QString &path, const LoadOptions &options);
 // co2 show | co2 set NAME VALUE | co2 calibrate; yes: calibrate without asking.
 int runCo2(CliSession &session, const QStringList &operands, bool yes);
 int runDiag(CliSession &session);

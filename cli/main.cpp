@@ -6,6 +6,7 @@
 #include "cli/exitcode.h"
 #include "cli/helptext.h"
 #include "cli/portchoice.h"
+#include "link/portname.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -25,6 +26,14 @@ int runCommand(const CliArgs &args)
     if (port.isEmpty()) {
         console::err(QStringLiteral("no port given and the window has not stored one: use --port PORT "
                                     "(kalvenor-cli ports lists them)"));
+        return kExitUsage;
+    }
+
+    // Checked before anything is opened: a NUL or a relative path would
+    // reach the system calls and the lock file name.
+    if (const QString problem = checkPortName(port); !problem.isEmpty()) {
+        console::err(args.port.isEmpty() ? QStringLiteral("the port stored by the window is refused: %1").arg(problem)
+                                         : problem);
         return kExitUsage;
     }
 
@@ -52,7 +61,7 @@ int runCommand(const CliArgs &args)
     if (args.command == QLatin1String("profile"))
         return runProfile(
             session, ProfileRequest {args.operands[0], args.operands[1].toInt(), args.allowMissing, args.noBackup});
-    return runLoad(session, args.operands.first(), args.dryRun);
+    return runLoad(session, args.operands.first(), LoadOptions {args.dryRun, args.allowUnread});
 }
 
 } // namespace

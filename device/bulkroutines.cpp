@@ -64,20 +64,29 @@ void readRegisterSet(DeviceLink &link, QString (*readCommand)(int))
     link.loadQueue(queue, kRegisterCount + 2);
 }
 
-// The configuration registers from 02 up for which include(index) holds,
-// then ":SU#".
+// The configuration registers from 02 up for which include(index) holds.
 template <typename Include>
-void writeConfigurationOf(DeviceLink &link, Include include)
+QStringList configurationWritesOf(const RegisterTables &tables, Include include)
 {
-    const uint8_t type = link.tables.deviceType();
+    const uint8_t type = tables.deviceType();
     QStringList queue;
     for (int i = kFirstConfigIndex; i < kRegisterCount; ++i) {
         if (isConfigRegister(type, i) && include(i))
-            queue << commands::MakeWriteR(link.tables, i);
+            queue << commands::MakeWriteR(tables, i);
     }
+    return queue;
+}
+
+// Those writes, then ":SU#".
+template <typename Include>
+void writeConfigurationOf(DeviceLink &link, Include include)
+{
+    QStringList queue = configurationWritesOf(link.tables, include);
     const int writes = int(queue.size());
     queue << commands::kStoreAndApply;
-    link.loadQueue(queue, writes + 2);
+    // ":SU#" makes the controller apply what it holds: after a write it did
+    // not confirm (a restart, a lost reply) it would apply a partial set.
+    link.loadQueue(queue, writes + 2, 0, DeviceLink::OnTimeout::Stop);
 }
 
 } // namespace
@@ -107,6 +116,11 @@ void WriteAllCnf(DeviceLink &link)
 {
     const auto write = [&link](int i) { return commands::MakeWriteR(link.tables, i); };
     link.loadQueue(commandRange(1, kRegisterCount, write), kRegisterCount, 1);
+}
+
+QStringList ConfigurationWrites(const RegisterTables &tables)
+{
+    return configurationWritesOf(tables, [](int) { return true; });
 }
 
 void WriteConfiguration(DeviceLink &link)

@@ -6,6 +6,7 @@
 
 class DeviceLink;
 class KnownRegisters;
+struct RegisterTables;
 
 // Whole-register-set sequences. Each loads the link's command queue and sends
 // the first command; the link's cycle sends the rest, one after each reply or
@@ -26,8 +27,12 @@ void ReadAllFlash(DeviceLink &link);
 void WriteAllCnf(DeviceLink &link);
 // Every configuration ("N") register from 02 up, as RTable holds it, then
 // ":SU#" so the controller stores and applies them. A device type the tool
-// does not know gets only ":SU#".
+// does not know gets only ":SU#". The sequence stops at the first write the
+// controller does not confirm, without ":SU#" (as does MainWrite).
 void WriteConfiguration(DeviceLink &link);
+// The write commands WriteConfiguration sends for these tables, without
+// the closing ":SU#".
+QStringList ConfigurationWrites(const RegisterTables &tables);
 // ":SP#": the controller copies its running configuration to its flash.
 void ProfileToFlash(DeviceLink &link);
 // The main "Write" button. The caller has put the comms frame into RRecord

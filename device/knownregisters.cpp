@@ -4,11 +4,19 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr int kDateCode = 0x02; // between the identity registers, not one of them
+
+} // namespace
+
 KnownRegisters::KnownRegisters(DeviceLink &link, QObject *parent)
     : QObject(parent)
     , m_link(link)
 {
     connect(&link, &DeviceLink::replyDecoded, this, &KnownRegisters::replyDecoded);
+    connect(&link, &DeviceLink::portChanged, this, &KnownRegisters::forget);
+    connect(&link, &DeviceLink::connectionLost, this, &KnownRegisters::forget);
 }
 
 bool KnownRegisters::isKnown(int index) const
@@ -26,16 +34,41 @@ QList<int> KnownRegisters::unknownFrom(int first) const
     return unknown;
 }
 
+void KnownRegisters::forget()
+{
+    m_known.fill(false);
+    m_identity.fill(std::nullopt);
+    m_uniqueId.fill(std::nullopt);
+    emit forgotten();
+}
+
 void KnownRegisters::replyDecoded(const ReplyEffect &effect)
 {
-    const bool registerReply = effect.letter == QLatin1Char('R') || effect.letter == QLatin1Char('W');
-    if (!registerReply || effect.index < 0 || effect.index >= int(m_known.size()))
+    if (effect.index < 0)
         return;
-    const int32_t value = m_link.tables.RTable[effect.index];
-    if (effect.index < int(m_identity.size())) {
-        if (m_known[effect.index] && m_identity[effect.index] != value)
-            m_known.fill(false);
-        m_identity[effect.index] = value;
+    if (effect.letter == QLatin1Char('R') || effect.letter == QLatin1Char('W')) {
+        if (effect.index < int(m_known.size()))
+            registerReported(effect.index);
+    } else if (effect.letter == QLatin1Char('U') && effect.index < kUniqueIdParts) {
+        uniqueIdReported(effect.index);
     }
-    m_known[effect.index] = true;
+}
+
+void KnownRegisters::registerReported(int index)
+{
+    const int32_t value = m_link.tables.RTable[index];
+    if (index < int(m_identity.size()) && index != kDateCode) {
+        if (m_identity[index] && *m_identity[index] != value)
+            forget();
+        m_identity[index] = value;
+    }
+    m_known[index] = true;
+}
+
+void KnownRegisters::uniqueIdReported(int part)
+{
+    const QString &value = m_link.tables.UStrings[part];
+    if (m_uniqueId[part] && *m_uniqueId[part] != value)
+        forget();
+    m_uniqueId[part] = value;
 }

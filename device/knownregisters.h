@@ -2,8 +2,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class DeviceLink;
 struct ReplyEffect;
@@ -12,23 +14,41 @@ struct ReplyEffect;
 // reply to a read or a write. RTable starts as zeros and the device page
 // reads only a handful of registers, so a configuration write of the whole
 // table would otherwise put zeros into every setting the tool never read.
-// A reply for register 00 or 01 with a value other than the one known means
-// another controller: everything known before is forgotten.
+//
+// The record belongs to one controller. It is forgotten when a reply shows
+// another one (register 00, 01 or the serial number 03, or the unique id
+// U 00..03, differs from the value known), when the link takes another
+// port, and when the connection is lost: two units of one model share 00
+// and 01, and a unit swapped on an unplugged adapter is another unit.
 class KnownRegisters : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int kSerialNumber = 0x03;
+    static constexpr int kUniqueIdParts = 4; // U 00..03
+
     explicit KnownRegisters(DeviceLink &link, QObject *parent = nullptr);
 
     bool isKnown(int index) const;
     // The indexes from `first` to 255 the controller has not reported.
     QList<int> unknownFrom(int first) const;
     const std::array<bool, 256> &known() const { return m_known; }
+    // Everything is unknown again.
+    void forget();
+
+signals:
+    // The record was dropped because another controller answered, or the
+    // port changed or was lost.
+    void forgotten();
 
 private:
     void replyDecoded(const ReplyEffect &effect);
+    void registerReported(int index);
+    void uniqueIdReported(int part);
 
     DeviceLink &m_link;
     std::array<bool, 256> m_known {};
-    std::array<int32_t, 2> m_identity {}; // registers 00 and 01 when last known
+    // The identity as last reported: registers 00, 01, 03 and U 00..03.
+    std::array<std::optional<int32_t>, kSerialNumber + 1> m_identity {};
+    std::array<std::optional<QString>, kUniqueIdParts> m_uniqueId {};
 };

@@ -24,6 +24,20 @@ Navigation::Navigation(DeviceLink &link, identity::TextSource texts, QObject *pa
     , m_known(link)
 {
     m_view.tabVisible[kDevicePage] = true;
+    connect(&link, &DeviceLink::portChanged, this, &Navigation::clearIdentity);
+    connect(&link, &DeviceLink::connectionLost, this, &Navigation::clearIdentity);
+    connect(&link, &DeviceLink::sequenceFailed, this, [this] {
+        if (ActiveTab == kDevicePage)
+            clearIdentity();
+    });
+}
+
+void Navigation::clearIdentity()
+{
+    if (m_identity == identity::IdentityLines {})
+        return;
+    m_identity = {};
+    emit identityChanged();
 }
 
 void Navigation::run(const std::function<void()> &hook)

@@ -91,6 +91,10 @@ public:
     void setCommsFrameVisible(bool visible);
     const CommsFields &commsFields() const { return m_comms; }
     const identity::IdentityLines &identityLines() const { return m_identity; }
+    // The identity lines go blank: another port was taken, the connection
+    // was lost, or a sequence on the device page got no answer. Lines left
+    // standing would pass an earlier controller off as the one connected.
+    void clearIdentity();
     const KnownRegisters &knownRegisters() const { return m_known; }
 
     int16_t ActiveTab = 0; // 0 until a page is chosen, then 1..5

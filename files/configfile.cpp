@@ -63,6 +63,24 @@ std::optional<int> decodeIndex(QByteArrayView field)
     return index;
 }
 
+// A line as the user can read it in a message: control characters and
+// bytes outside ASCII (a binary file) shown as \xNN, long lines cut.
+QString quoted(QByteArrayView line)
+{
+    constexpr qsizetype kShownAtMost = 60;
+    QString shown;
+    for (qsizetype i = 0; i < line.size() && i < kShownAtMost; ++i) {
+        const uchar c = uchar(line[i]);
+        if (c < 0x20 || c > 0x7E)
+            shown += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
+        else
+            shown += QLatin1Char(char(c));
+    }
+    if (line.size() > kShownAtMost)
+        shown += QStringLiteral("...");
+    return shown;
+}
+
 ConfigFile failure(ConfigFile::Error error, int line, const QString &detail)
 {
     ConfigFile result;
@@ -75,9 +93,7 @@ ConfigFile failure(ConfigFile::Error error, int line, const QString &detail)
 ConfigFile badValue(int line, QByteArrayView field)
 {
     return failure(ConfigFile::Error::Malformed, line,
-        text("Line %1: the value \"%2\" is not eight upper-case hexadecimal digits.")
-            .arg(line)
-            .arg(QString::fromLatin1(field)));
+        text("Line %1: the value \"%2\" is not eight upper-case hexadecimal digits.").arg(line).arg(quoted(field)));
 }
 
 } // namespace
@@ -110,17 +126,32 @@ ConfigFile parseConfigFile(QByteArrayView contents, const RegisterTables &curren
 
     ConfigFile result;
     const QList<QByteArrayView> lines = splitLines(contents);
-    for (qsizetype n = 0; n < lines.size(); ++n) {
+    if (lines.isEmpty() || lines.first() != kHeader) {
+        return failure(ConfigFile::Error::Malformed, 1,
+            text("Line 1: \"%1\" is not the header \"%2\"; this is not a configuration file.")
+                .arg(quoted(lines.isEmpty() ? QByteArrayView() : lines.first()), QLatin1String(kHeader)));
+    }
+    int registerLines = 0;
+    for (qsizetype n = 1; n < lines.size(); ++n) {
         const int lineNumber = int(n) + 1;
         const QByteArrayView line = lines[n];
-        if (line.startsWith('#'))
+        if (line.startsWith('#') || line.isEmpty())
             continue;
         const QList<QByteArrayView> fields = splitFields(line);
-        if (fields.size() != 3)
+        if (fields.size() != 3) {
+            result.skipped << SkippedLine {
+                lineNumber, quoted(line), text("it does not have exactly three fields separated by single spaces")};
             continue;
+        }
         const QByteArrayView kind = fields[0];
         const QByteArrayView indexField = fields[1];
         const QByteArrayView valueField = fields[2];
+        if (kind != "N" && kind != "R" && kind != "S") {
+            result.skipped << SkippedLine {lineNumber, quoted(line), text("its class is not N, R or S")};
+            continue;
+        }
+        if (kind != "S")
+            ++registerLines;
 
         if (kind == "N" || kind == "R") {
             // The identity is compared as the file writes it; an "N" line
@@ -136,7 +167,7 @@ ConfigFile parseConfigFile(QByteArrayView contents, const RegisterTables &curren
                         text("Line %1: register %2 is %3 in the file but %4 in the controller.")
                             .arg(lineNumber)
                             .arg(identity)
-                            .arg(QString::fromLatin1(valueField), codec::HexLong(current.RTable[identity])));
+                            .arg(quoted(valueField), codec::HexLong(current.RTable[identity])));
                 }
             }
         }
@@ -147,7 +178,7 @@ ConfigFile parseConfigFile(QByteArrayView contents, const RegisterTables &curren
                 return failure(ConfigFile::Error::Malformed, lineNumber,
                     text("Line %1: \"%2\" is not a register index from 0 to 255.")
                         .arg(lineNumber)
-                        .arg(QString::fromLatin1(indexField)));
+                        .arg(quoted(indexField)));
             }
             const auto value = decodeValue(valueField);
             if (!value)
@@ -160,7 +191,19 @@ ConfigFile parseConfigFile(QByteArrayView contents, const RegisterTables &curren
             result.statusFlags = *value;
         }
     }
+    if (registerLines == 0) {
+        return failure(ConfigFile::Error::Malformed, 0,
+            text("The file has no register lines (\"N\" or \"R\", an index, a value)."));
+    }
     return result;
+}
+
+QStringList describeSkipped(const ConfigFile &file)
+{
+    QStringList lines;
+    for (const SkippedLine &skipped : file.skipped)
+        lines << text("Line %1 (\"%2\") was skipped: %3.").arg(skipped.line).arg(skipped.text, skipped.reason);
+    return lines;
 }
 
 ConfigFile loadConfigFile(const QString &path, const RegisterTables &current)

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -20,6 +22,15 @@ struct RegisterTables;
 // separating space).
 QByteArray writeConfigFile(const RegisterTables &tables, bool saveAllNonvol);
 
+// A line the reader passed over although it was not a comment: the user
+// should hear of it rather than lose what it meant to say.
+struct SkippedLine
+{
+    int line = 0; // 1-based
+    QString text; // the line as it stands in the file
+    QString reason; // why it was not taken
+};
+
 // What a file would change, checked as a whole before anything is applied.
 struct ConfigFile
 {
@@ -36,12 +47,21 @@ struct ConfigFile
     // Every "N" line's value by register index (the last line wins).
     std::array<std::optional<int32_t>, 256> values {};
     std::optional<int32_t> statusFlags; // from the "S" line
+    QList<SkippedLine> skipped; // in file order; empty lines are not listed
 
     bool ok() const { return error == Error::None; }
 };
 
+// "Line 7 (N 40 00000000 ) was skipped: ..." for each skipped line, one
+// sentence each, for the dry run and the window's outcome message.
+QStringList describeSkipped(const ConfigFile &file);
+
 // Reads the file against the connected controller's identity (RTable 0 and 1
 // of current). The rules:
+// - the first line is the header "#CFG_Format=1" and at least one "N" or "R"
+//   line follows (Malformed otherwise): anything else is not a configuration
+//   file, and loading it would write the controller's table back unchanged
+//   as if a file had been loaded;
 // - a line starting with "#" is a comment;
 // - a line that does not split at single spaces into exactly three fields is
 //   skipped, and so is a line of any class other than "N", "R" or "S";

@@ -51,6 +51,15 @@ QList<RegisterChange> dryRun(const ConfigFile &file, const RegisterTables &curre
     return changes;
 }
 
+QStringList configurationWrites(const ConfigFile &file, const RegisterTables &current)
+{
+    if (!file.ok())
+        return {};
+    RegisterTables after = current;
+    applyConfigFile(file, after);
+    return ConfigurationWrites(after);
+}
+
 QList<int> unsuppliedRegisters(const ConfigFile &file, const RegisterTables &current, const KnownRegisters &known)
 {
     QList<int> unsupplied;

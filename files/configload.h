@@ -3,6 +3,7 @@
 #include "files/configfile.h"
 
 #include <QList>
+#include <QStringList>
 #include <functional>
 
 class DeviceLink;
@@ -30,6 +31,10 @@ ConfigFile startConfigurationWrite(
 // nor the controller supplied their value: RTable holds zeros (or another
 // controller's values) there. Ascending; empty when the file covers them all.
 QList<int> unsuppliedRegisters(const ConfigFile &file, const RegisterTables &current, const KnownRegisters &known);
+
+// The write commands loading the file would send (without the closing
+// ":SU#"): the file's values over the tables as they stand.
+QStringList configurationWrites(const ConfigFile &file, const RegisterTables &current);
 
 // A register whose value in the file differs from what RTable holds now.
 struct RegisterChange

@@ -1,6 +1,7 @@
 #include "files/savesequence.h"
 
 #include "device/bulkroutines.h"
+#include "device/writeoutcome.h"
 #include "files/configfile.h"
 #include "link/devicelink.h"
 
@@ -44,6 +45,8 @@ void SaveSequence::startRead()
         if (effect.letter == QLatin1Char('R') && effect.index >= 0 && effect.index < int(m_answered.size()))
             m_answered[effect.index] = true;
     });
+    m_connectionLost = false;
+    m_lossWatch = connect(&m_link, &DeviceLink::connectionLost, this, [this] { m_connectionLost = true; });
     SaveState = kReading;
     ReadAllRam(m_link);
 }
@@ -51,6 +54,7 @@ void SaveSequence::startRead()
 void SaveSequence::finishRead()
 {
     disconnect(m_replyWatch);
+    disconnect(m_lossWatch);
     SaveState = kFinished;
     setStatus(QStringLiteral("Select Save file and location."));
     emit readFinished();
@@ -82,23 +86,19 @@ QByteArray SaveSequence::fileContents(bool saveAllNonvol) const
     return writeConfigFile(m_link.tables, saveAllNonvol);
 }
 
-QString SaveSequence::describeUnanswered(const QList<int> &registers)
+QString SaveSequence::describeUnanswered(const QList<int> &registers, bool connectionLost)
 {
     if (registers.isEmpty())
         return QString();
-    QStringList numbers;
-    for (int index : registers)
-        numbers << QString::number(index);
-    const QString list = numbers.join(QStringLiteral(", "));
-    if (registers.size() == 1) {
-        return QCoreApplication::translate(
+    QString text = registers.size() == 1
+        ? QCoreApplication::translate(
             "SaveSequence", "Register %1 did not answer. The file would hold its earlier value.")
-            .arg(list);
-    }
-    return QCoreApplication::translate(
-        "SaveSequence", "%1 registers did not answer: %2. The file would hold their earlier values.")
-        .arg(registers.size())
-        .arg(list);
+        : QCoreApplication::translate(
+            "SaveSequence", "These registers did not answer: %1. The file would hold their earlier values.");
+    text = text.arg(registers.size() == 1 ? QString::number(registers.first()) : registerRanges(registers));
+    if (connectionLost)
+        text = QCoreApplication::translate("SaveSequence", "The connection was lost.") + QLatin1Char(' ') + text;
+    return text;
 }
 
 QString SaveSequence::nothingAnsweredText()

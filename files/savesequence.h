@@ -43,9 +43,13 @@ public:
     // The file as RTable now holds it.
     QByteArray fileContents(bool saveAllNonvol) const;
 
-    // "3 registers did not answer: 12, 40, 41. The file would hold their
-    // earlier values." for the question before saving; empty when all answered.
-    static QString describeUnanswered(const QList<int> &registers);
+    // The connection went away during the read.
+    bool connectionLost() const { return m_connectionLost; }
+
+    // "These registers did not answer: 12, 40-41, 3 registers. The file would
+    // hold their earlier values." for the question before saving, with "The
+    // connection was lost." in front when it was; empty when all answered.
+    static QString describeUnanswered(const QList<int> &registers, bool connectionLost = false);
     static QString nothingAnsweredText();
 
 signals:
@@ -61,5 +65,7 @@ private:
     DeviceLink &m_link;
     std::array<bool, 256> m_answered {};
     QMetaObject::Connection m_replyWatch;
+    QMetaObject::Connection m_lossWatch;
+    bool m_connectionLost = false;
     QString m_status;
 };

@@ -42,6 +42,14 @@ SimulatedPort::~SimulatedPort()
     closeTerminal();
 }
 
+void SimulatedPort::swapController(const SimOptions &options)
+{
+    *m_session = ControllerSession(options);
+    m_pending.clear();
+    m_timer.stop();
+    m_received.clear();
+}
+
 // The line has one user at a time: opening the port here ends the terminal.
 PortOpenResult SimulatedPort::open(const QString &name, int baud)
 {

@@ -64,6 +64,12 @@ public:
     bool setBaudRate(int baud) override;
     void write(const QByteArray &bytes) override;
     QByteArray readAll() override;
+    bool isSimulated() const override { return true; }
+
+    // Another unit on the same line, as when a controller is swapped on an
+    // adapter that stays plugged in: replies in flight are dropped and the
+    // new controller answers from its own register set.
+    void swapController(const SimOptions &options);
 
     // Keeps every received command for record(); off by default, as a tool
     // that runs all day would otherwise collect them without end.

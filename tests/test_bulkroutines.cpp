@@ -1,13 +1,16 @@
 #include "device/bulkroutines.h"
 #include "device/knownregisters.h"
 #include "device/regclass.h"
+#include "device/writeoutcome.h"
 #include "link/devicelink.h"
 #include "support/linkfixture.h"
 #include "support/qtprint.h"
 #include "support/testfiles.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 
 // The link on a fake port; the scripted controller answers every command.
@@ -245,6 +248,185 @@ TEST_F(BulkTest, MainWriteSendsOnlyWhatTheControllerReported)
     runToEnd();
     EXPECT_EQ(writeNow(), QStringList {":SU#"});
 }
+
+// --- the record of what the controller reported -------------------------------
+
+class KnownRegistersTest;
+
+struct ForgetCase
+{
+    const char *name;
+    // Something that happens after the first controller was read.
+    std::function<void(KnownRegistersTest &)> happen;
+    bool forgotten;
+};
+
+class KnownRegistersTest : public BulkTest, public ::testing::WithParamInterface<ForgetCase>
+{
+public:
+    // Reads these commands again from the controller as it is now.
+    void readAgain(const QStringList &commands)
+    {
+        link.loadQueue(commands, int(commands.size()) + 1);
+        runToEnd();
+    }
+    // The controller's answer to a read, put on the line by hand.
+    void answer(const QString &command, const QByteArray &reply)
+    {
+        controller.silent = {command.toLatin1()};
+        link.loadQueue({command}, 2);
+        fake->receive(reply);
+    }
+    ScriptedController &unit() { return controller; }
+    void swapPort()
+    {
+        auto port = std::make_unique<FakePort>();
+        fake = port.get();
+        link.setPort(std::move(port), QStringLiteral("ttyOTHER"));
+    }
+    void hangUp() { fake->hangUp(); }
+};
+
+TEST_P(KnownRegistersTest, RecordBelongsToOneController)
+{
+    for (int i = 0; i < 256; ++i)
+        controller.r[i] = 0x00010000 + i;
+    controller.r[0] = 0;
+    KnownRegisters known(link);
+    int forgottenSignals = 0;
+    QObject::connect(&known, &KnownRegisters::forgotten, [&] { ++forgottenSignals; });
+    link.loadQueue(QStringList {":R00#", ":R01#", ":R02#", ":R03#", ":U00#", ":U01#", ":U02#", ":U03#", ":R40#"}, 10);
+    runToEnd();
+    ASSERT_TRUE(known.isKnown(0x40));
+    ASSERT_EQ(forgottenSignals, 0);
+
+    GetParam().happen(*this);
+    EXPECT_EQ(!known.isKnown(0x40), GetParam().forgotten);
+    EXPECT_EQ(forgottenSignals > 0, GetParam().forgotten);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, KnownRegistersTest,
+    ::testing::Values(ForgetCase {"SameUnitReadAgain",
+                          [](KnownRegistersTest &t) {
+                              t.readAgain({":R00#", ":R01#", ":R03#", ":U00#"});
+                          },
+                          false},
+        ForgetCase {"DateCodeChangedIsNoOtherUnit",
+            [](KnownRegistersTest &t) {
+                t.unit().r[2] = 0x00190101;
+                t.readAgain({":R02#"});
+            },
+            false},
+        ForgetCase {"OtherSerialNumberSameModel",
+            [](KnownRegistersTest &t) {
+                t.unit().r[3] = 0x4B0004D3;
+                t.readAgain({":R00#", ":R01#", ":R03#"});
+            },
+            true},
+        ForgetCase {
+            "OtherUniqueId", [](KnownRegistersTest &t) { t.answer(QStringLiteral(":U01#"), "!U0112345678#"); }, true},
+        ForgetCase {"PortChanged", [](KnownRegistersTest &t) { t.swapPort(); }, true},
+        ForgetCase {"ConnectionLost", [](KnownRegistersTest &t) { t.hangUp(); }, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- a write that the controller does not confirm ------------------------------
+
+TEST_F(BulkTest, ConfigurationWriteStopsAtTheFirstUnconfirmedWriteWithoutStoring)
+{
+    for (int i = 0; i < 256; ++i)
+        controller.r[i] = 0x00010000 + i;
+    controller.r[0] = 0;
+    ReadAllRam(link);
+    runToEnd();
+
+    // The controller restarts while register 40 (hex) is written.
+    controller.silent = {":W4040000100#"};
+    WriteOutcome outcome;
+    WriteWatch watch(link);
+    QObject::connect(&watch, &WriteWatch::finished, [&](const WriteOutcome &o) { outcome = o; });
+    const qsizetype before = sent().size();
+    watch.start([&] { WriteConfiguration(link); });
+    const QStringList commands = runToEnd().mid(before);
+
+    EXPECT_EQ(commands.last(), QStringLiteral(":W4040000100#")) << "nothing after the unconfirmed write";
+    EXPECT_FALSE(commands.contains(QStringLiteral(":SU#")));
+    EXPECT_EQ(link.QueuePos, DeviceLink::kFailed);
+    EXPECT_FALSE(watch.active());
+    EXPECT_EQ(outcome.confirmed, 28); // hex 22, 24..38, 3A..3F
+    EXPECT_EQ(outcome.unconfirmed, QStringList {":W4040000100#"});
+    EXPECT_EQ(outcome.notSent.size(), 220 - 29 + 1);
+    EXPECT_EQ(outcome.notSent.last(), QStringLiteral(":SU#"));
+    EXPECT_FALSE(outcome.complete());
+    EXPECT_EQ(describeWriteOutcome(outcome, QStringLiteral("ttyUSB0")),
+        QStringLiteral("The controller on ttyUSB0 did not confirm every write. 28 of 220 registers were written and "
+                       "confirmed. Not written or not confirmed: 64-255, 192 registers. The controller was not told "
+                       "to apply them (:SU# was not confirmed); write again to complete it."));
+
+    // Loading again, with the controller back, completes it.
+    controller.silent.clear();
+    const qsizetype second = sent().size();
+    watch.start([&] { WriteConfiguration(link); });
+    const QStringList again = runToEnd().mid(second);
+    EXPECT_EQ(again.size(), 221);
+    EXPECT_EQ(again.last(), QStringLiteral(":SU#"));
+    EXPECT_TRUE(outcome.complete());
+    EXPECT_EQ(describeWriteOutcome(outcome, QStringLiteral("ttyUSB0")),
+        QStringLiteral("220 registers written and confirmed by the controller; it has applied them."));
+}
+
+TEST_F(BulkTest, ReadsGoOnPastAnUnansweredCommand)
+{
+    controller.silent = {":R05#"};
+    ReadAllRam(link);
+    const QStringList commands = runToEnd();
+    EXPECT_EQ(commands.size(), 257) << "one silent register is no reason to stop a read";
+}
+
+struct OutcomeCase
+{
+    const char *name;
+    WriteOutcome outcome;
+    const char *message;
+};
+
+class WriteOutcomeText : public ::testing::TestWithParam<OutcomeCase>
+{
+};
+
+TEST_P(WriteOutcomeText, SaysWhatWasWritten)
+{
+    EXPECT_EQ(describeWriteOutcome(GetParam().outcome, QStringLiteral("ttyS0")), QLatin1String(GetParam().message));
+}
+
+WriteOutcome outcomeOf(int confirmed, QStringList unconfirmed, QStringList notSent, bool su = false, bool lost = false)
+{
+    WriteOutcome o;
+    o.confirmed = confirmed;
+    o.unconfirmed = std::move(unconfirmed);
+    o.notSent = std::move(notSent);
+    o.storeAndApplyConfirmed = su;
+    o.connectionLost = lost;
+    return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, WriteOutcomeText,
+    ::testing::Values(OutcomeCase {"AllConfirmedWithoutStore", outcomeOf(255, {}, {}),
+                          "255 registers written and confirmed by the controller."},
+        OutcomeCase {"OneConfirmedAndStored", outcomeOf(1, {}, {}, true),
+            "1 register written and confirmed by the controller; it has applied them."},
+        OutcomeCase {"SilentController", outcomeOf(0, {":W2201000000#"}, {":W2402000000#", ":SU#"}),
+            "The controller on ttyS0 did not answer. Nothing was written. Not written or not confirmed: 34, 36, 2 "
+            "registers."},
+        OutcomeCase {"PortWouldNotOpen", outcomeOf(0, {}, {":W2201000000#", ":SU#"}),
+            "Nothing was written: the port ttyS0 could not be used."},
+        OutcomeCase {"WriteAllCnfWithGaps", outcomeOf(253, {":W0A00000000#", ":W0B00000000#"}, {}),
+            "The controller on ttyS0 did not confirm every write. 253 of 255 registers were written and confirmed. "
+            "Not written or not confirmed: 10-11, 2 registers."},
+        OutcomeCase {"ConnectionLost", outcomeOf(3, {}, {":W2600000000#", ":SU#"}, false, true),
+            "The connection to ttyS0 was lost. 3 of 4 registers were written and confirmed. Not written or not "
+            "confirmed: 38, 1 register. The controller was not told to apply them (:SU# was not confirmed); write "
+            "again to complete it."}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // --- logo files --------------------------------------------------------------
 

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -76,7 +78,7 @@ TEST(CliUsage, HelpDocumentsEveryCommandAndExitCode)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
     for (const char *word : {"ports", "send CMD...", "read-all", "read-flash", "identify", "save FILE", "--all-nonvol",
-             "load FILE", "--dry-run", "--port PORT", "--log FILE", "SIMULATOR"})
+             "load FILE", "--dry-run", "--allow-unread", "--port PORT", "--log FILE", "SIMULATOR"})
         EXPECT_TRUE(run.out.contains(QLatin1String(word))) << word;
     for (int code : {0, 1, 2, 3, 4})
         EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("\\n  %1  ").arg(code)))) << code;
@@ -197,6 +199,53 @@ TEST_F(CliSettings, PortDefaultsToTheWindowsSetting)
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.outLines(), (QStringList {QStringLiteral("[Tx] :R00#"), QStringLiteral("[Rx] !R0001000000#")}));
 }
+
+struct BadPortCase
+{
+    const char *name;
+    QByteArray settingsPort; // the "PORT" line's value; empty: none stored
+    QStringList arguments;
+    const char *message;
+};
+
+class CliBadPort : public CliSettings, public ::testing::WithParamInterface<BadPortCase>
+{
+};
+
+// A NUL in the stored port once cut the lock file name short, left a stale
+// lock behind and crashed the next run. Such names stop before any open.
+TEST_P(CliBadPort, RefusedBeforeAnyOpen)
+{
+    const BadPortCase &c = GetParam();
+    if (!c.settingsPort.isEmpty()) {
+        QFile file(settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[default]\r\nPORT=" + c.settingsPort + "\r\nLANG_DLL=\r\n");
+    }
+    const QStringList lockFiles = QDir(QStringLiteral("/run/lock")).entryList({QStringLiteral("LCK..*")});
+    for (int run = 0; run < 2; ++run) {
+        const CliRun result = runCli(c.arguments, 60s, m_program);
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, 2) << result.err.toStdString();
+        EXPECT_EQ(result.errLines(), QStringList {kCliName + QLatin1String(c.message)});
+    }
+    EXPECT_EQ(QDir(QStringLiteral("/run/lock")).entryList({QStringLiteral("LCK..*")}), lockFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliBadPort,
+    ::testing::Values(
+        BadPortCase {"NulInTheSetting", QByteArray("ttyS0\0x", 7), {QStringLiteral("read-all")},
+            "the port stored by the window is refused: The port name \"ttyS0\\x00x\" contains a control character; "
+            "give a port name such as ttyUSB0 or a device path such as /dev/ttyUSB0."},
+        BadPortCase {"EscapeOnTheCommandLine", {},
+            {QStringLiteral("--port"), QStringLiteral("tty\x1bS0"), QStringLiteral("identify")},
+            "The port name \"tty\\x1bS0\" contains a control character; give a port name such as ttyUSB0 or a "
+            "device path such as /dev/ttyUSB0."},
+        BadPortCase {"RelativePath", {},
+            {QStringLiteral("--port"), QStringLiteral("dev/ttyS0"), QStringLiteral("identify")},
+            "The port name \"dev/ttyS0\" is a relative path; give a port name such as ttyUSB0 or a device path "
+            "starting with /dev/."}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CliSettings, NoPortAnywhereIsAUsageErrorAndCreatesNoFile)
 {
@@ -444,13 +493,14 @@ TEST(CliNoAnswer, SilentControllerExitsThreeWithoutWaitingForEveryCommand)
     EXPECT_EQ(run.errLines(),
         QStringList {QStringLiteral(
             "kalvenor-cli: the controller did not answer (is it connected, powered and on this port?)")});
-    // Sixteen time-outs in a row; the seventeenth command is the last sent.
+    // Sixteen time-outs in a row, as the help says: the sixteenth command is
+    // the last one sent.
     const QStringList sent = readLines(log);
-    ASSERT_EQ(sent.size(), 17);
+    ASSERT_EQ(sent.size(), 16);
     EXPECT_EQ(sent.first(), QStringLiteral("[Tx] :R00#"));
-    EXPECT_EQ(sent.last(), QStringLiteral("[Tx] :R10#"));
-    ASSERT_TRUE(sim.waitForRecord(17));
-    EXPECT_EQ(sim.record().last(), QStringLiteral(":R10#"));
+    EXPECT_EQ(sent.last(), QStringLiteral("[Tx] :R0F#"));
+    ASSERT_TRUE(sim.waitForRecord(16));
+    EXPECT_EQ(sim.record().last(), QStringLiteral(":R0F#"));
 }
 
 TEST(CliNoAnswer, ControllerFallingSilentMidReadPrintsTheTableAndNamesTheRegisters)
@@ -467,8 +517,8 @@ TEST(CliNoAnswer, ControllerFallingSilentMidReadPrintsTheTableAndNamesTheRegiste
     EXPECT_EQ(run.errLines(),
         (QStringList {QStringLiteral("kalvenor-cli: 156 of 256 registers did not answer; their lines do not show the "
                                      "controller's values: 100-255"),
-            QStringLiteral("kalvenor-cli: the controller stopped answering from :R64# on (17 commands without "
-                           "a reply); the last 140 commands were not sent")}));
+            QStringLiteral("kalvenor-cli: the controller stopped answering from :R64# on (16 commands without "
+                           "a reply); the last 141 commands were not sent")}));
 }
 
 TEST(CliNoAnswer, ControllerRestartingMidSequenceShowsWhichCommandsWentUnanswered)
@@ -667,17 +717,20 @@ TEST_F(CliConfigFile, RoundTripRestoresEveryConfigurationRegisterAndLeavesTheOth
     EXPECT_EQ(readBack.outLines(), expected);
 }
 
-TEST_F(CliConfigFile, LoadSendsTheIdentityReadThenEveryConfigurationWriteThenSU)
+TEST_F(CliConfigFile, LoadReadsTheControllerThenSendsEveryConfigurationWriteThenSU)
 {
     saveLines("saved.cfg");
     const qsizetype before = m_sim.record().size();
     const CliRun load = cli({QStringLiteral("load"), path("saved.cfg")});
     ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
 
-    const QStringList record = recordUpToBarrier(m_sim).mid(before);
-    ASSERT_EQ(record.size(), 2 + 220 + 1);
+    // The full read the window holds before a load: R 00..FF, then U 05.
+    QStringList record = recordUpToBarrier(m_sim).mid(before);
+    ASSERT_EQ(record.size(), 257 + 220 + 1);
     EXPECT_EQ(record[0], QStringLiteral(":R00#"));
-    EXPECT_EQ(record[1], QStringLiteral(":R01#"));
+    EXPECT_EQ(record[255], QStringLiteral(":RFF#"));
+    EXPECT_EQ(record[256], QStringLiteral(":U05#"));
+    record = record.mid(255);
     // Type 0: writes for 22, 24..38 and 3A..FF (hex).
     QList<int> written {0x22};
     for (int i = 0x24; i <= 0x38; ++i)
@@ -774,23 +827,212 @@ TEST(CliSaveFailure, UnansweredRegistersLeaveNoFile)
     EXPECT_FALSE(QFile::exists(file)) << "a file with values never read would be loaded into controllers later";
 }
 
-TEST(CliLoadFailure, ControllerStoppingDuringTheWriteExitsThree)
+TEST(CliLoadFailure, ControllerStoppingDuringTheWriteStopsTheLoadWithoutSU)
 {
-    SimProcess sim({QStringLiteral("--silent-from"), QStringLiteral("300")});
+    SimProcess sim({QStringLiteral("--silent-from"), QStringLiteral("555")});
     ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("saved.cfg"));
-    // Commands 1..257 save, then 258 and 259 read the identity, and the
-    // controller falls silent at the 41st write.
+    // Commands 1..257 save, 258..514 are the load's read, and the controller
+    // falls silent at the 41st write (register 4C).
     ASSERT_EQ(runCli(cliOnSim(sim, {QStringLiteral("save"), file})).exitCode, 0);
+    const QString write4C = QStringLiteral(":W4C") + readLines(file)[1 + 0x4C].section(' ', 2) + QLatin1Char('#');
 
     const CliRun load = runCli(cliOnSim(sim, {QStringLiteral("load"), file}), 60s);
     ASSERT_TRUE(load.finished);
     EXPECT_EQ(load.exitCode, 3);
-    ASSERT_EQ(load.errLines().size(), 2) << load.err.toStdString();
-    EXPECT_TRUE(load.err.startsWith(QStringLiteral("kalvenor-cli: the controller stopped answering from :W4C")))
-        << load.err.toStdString();
-    EXPECT_EQ(load.errLines()[1], QStringLiteral("kalvenor-cli: the configuration was not stored: :SU# was not sent"));
+    EXPECT_EQ(load.errLines(),
+        (QStringList {kCliName
+                + QStringLiteral("the controller did not confirm %1; 40 of 220 writes were confirmed").arg(write4C),
+            kCliName + QStringLiteral("not written or not confirmed: registers 76-255, 180 registers"),
+            kCliName
+                + QStringLiteral(":SU# was not sent, so the controller has not applied the load; run the load again to "
+                                 "complete it")}));
+    ASSERT_TRUE(sim.waitForRecord(555));
+    EXPECT_EQ(sim.record().size(), 555) << "nothing after the unconfirmed write";
+    EXPECT_EQ(sim.record().last(), write4C);
+}
+
+// A file whose register lines are all "R" carries no values: the load sends
+// the controller's own current values, read just before.
+TEST_F(CliConfigFile, FileOfOnlyRLinesSendsTheControllersCurrentValues)
+{
+    QStringList lines = saveLines("saved.cfg");
+    ASSERT_EQ(lines.size(), 258);
+    for (QString &line : lines)
+        line.replace(QRegularExpression(QStringLiteral("^N ")), QStringLiteral("R "));
+    writeLines(path("r-only.cfg"), lines);
+    // The controller changes after the save: register 40 (hex 28) and 200.
+    ASSERT_EQ(
+        cli({QStringLiteral("send"), QStringLiteral(":W2801000000#"), QStringLiteral(":WC802000000#")}).exitCode, 0);
+
+    const CliRun dry = cli({QStringLiteral("load"), path("r-only.cfg"), QStringLiteral("--dry-run")});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+    EXPECT_TRUE(dry.out.isEmpty()) << "nothing changes: " << dry.out.toStdString();
+    EXPECT_EQ(dry.errLines(),
+        QStringList {kCliName
+            + QStringLiteral("the load would send 220 writes (registers 34, 36-56, 58-255, 220 registers) and :SU#")});
+
+    const QStringList current = cli({QStringLiteral("read-all")}).outLines();
+    ASSERT_EQ(current.size(), 256);
+    const qsizetype before = recordUpToBarrier(m_sim).size();
+    const CliRun load = cli({QStringLiteral("load"), path("r-only.cfg")});
+    ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
+    // After the first barrier's own command and the load's read.
+    const QStringList record = recordUpToBarrier(m_sim).mid(before + 1 + 257);
+    ASSERT_EQ(record.size(), 221);
+    EXPECT_TRUE(record.contains(QStringLiteral(":W2801000000#"))) << "the controller's value, not a zero";
+    EXPECT_TRUE(record.contains(QStringLiteral(":WC802000000#")));
+    for (const QString &write : record.mid(0, 220)) {
+        const int index = write.mid(2, 2).toInt(nullptr, 16);
+        EXPECT_EQ(write.mid(4, 8), current[index].section(' ', 2)) << write.toStdString();
+    }
+    EXPECT_EQ(record.last(), QStringLiteral(":SU#"));
+
+    const CliRun readBack = cli({QStringLiteral("read-all")});
+    EXPECT_EQ(readBack.outLines()[40], QStringLiteral("N 40 01000000"));
+}
+
+TEST_F(CliConfigFile, DryRunNamesSkippedLinesAndListsWhatTheLoadSends)
+{
+    QStringList lines = saveLines("saved.cfg");
+    ASSERT_EQ(lines.size(), 258);
+    lines[41] = QStringLiteral("N 40 12345678 "); // a trailing blank: four fields
+    lines.insert(100, QStringLiteral("X 99 00000000"));
+    writeLines(path("edited.cfg"), lines);
+
+    const CliRun dry = cli({QStringLiteral("load"), path("edited.cfg"), QStringLiteral("--dry-run")});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+    EXPECT_TRUE(dry.out.isEmpty()) << dry.out.toStdString();
+    EXPECT_EQ(dry.errLines(),
+        (QStringList {kCliName + path("edited.cfg")
+                + QStringLiteral(": Line 42 (\"N 40 12345678 \") was skipped: it does not have exactly three fields "
+                                 "separated by single spaces."),
+            kCliName + path("edited.cfg")
+                + QStringLiteral(": Line 101 (\"X 99 00000000\") was skipped: its class is not N, R or S."),
+            kCliName
+                + QStringLiteral(
+                    "the load would send 220 writes (registers 34, 36-56, 58-255, 220 registers) and :SU#")}));
+}
+
+struct NotAConfigFileCase
+{
+    const char *name;
+    QByteArray contents;
+    const char *detail;
+};
+
+class CliNotAConfigFile : public CliConfigFile, public ::testing::WithParamInterface<NotAConfigFileCase>
+{
+};
+
+TEST_P(CliNotAConfigFile, RefusedWithTheReasonAndNothingWritten)
+{
+    {
+        QFile file(path("other.cfg"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(GetParam().contents);
+    }
+    const qsizetype before = recordUpToBarrier(m_sim).size();
+    const CliRun run = cli({QStringLiteral("load"), path("other.cfg")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.errLines(),
+        (QStringList {k7022, kCliName + path("other.cfg") + QStringLiteral(": ") + QLatin1String(GetParam().detail)}));
+    const QStringList record = recordUpToBarrier(m_sim).mid(before);
+    EXPECT_TRUE(record.filter(QStringLiteral(":W")).isEmpty());
+    EXPECT_FALSE(record.contains(QStringLiteral(":SU#")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliNotAConfigFile,
+    ::testing::Values(
+        NotAConfigFileCase {"BinaryFile",
+            QByteArray("\x7f"
+                       "ELF\x02\x01\x01\0\0\0",
+                10),
+            "Line 1: \"\\x7fELF\\x02\\x01\\x01\\x00\\x00\\x00\" is not the header \"#CFG_Format=1\"; this is not a "
+            "configuration file."},
+        NotAConfigFileCase {
+            "HeaderOnly", "#CFG_Format=1\r\n", "The file has no register lines (\"N\" or \"R\", an index, a value)."},
+        NotAConfigFileCase {"TextWithoutRegisterLines", "#CFG_Format=1\r\nhello world\r\nS 0 00000000\r\n",
+            "The file has no register lines (\"N\" or \"R\", an index, a value)."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CliLoadRefusal, RegistersNeitherInTheFileNorReportedAreRefusedWithExitTwo)
+{
+    // Commands 50, 100, ... go unanswered: registers 49, 99, 149, 199, 249.
+    SimProcess sim({QStringLiteral("--drop-every"), QStringLiteral("50")});
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("identity-only.cfg"));
+    writeLines(file, {QStringLiteral("#CFG_Format=1"), QStringLiteral("R 0 01000000"), QStringLiteral("R 1 2AD00010")});
+
+    const CliRun load = runCli(cliOnSim(sim, {QStringLiteral("load"), file}));
+    EXPECT_EQ(load.exitCode, 2);
+    EXPECT_EQ(load.errLines(),
+        QStringList {kCliName
+            + QStringLiteral("the file does not hold configuration registers 49, 99, 149, 199, 249, 5 registers and "
+                             "the controller did not report them; writing them would put values into it that did not "
+                             "come from it (--allow-unread writes them anyway); nothing was written")});
+    ASSERT_TRUE(sim.waitForRecord(257));
+    EXPECT_TRUE(sim.record().filter(QStringLiteral(":W")).isEmpty());
+
+    // With --allow-unread the dry run shows them, as the load would write them.
+    const CliRun dry = runCli(
+        cliOnSim(sim, {QStringLiteral("load"), file, QStringLiteral("--dry-run"), QStringLiteral("--allow-unread")}));
+    EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+    EXPECT_TRUE(
+        dry.out.contains(QStringLiteral("-------- 00000000 (neither in the file nor read from the controller)")))
+        << dry.out.toStdString();
+}
+
+struct SpecialTargetCase
+{
+    const char *name;
+    std::function<QString(const QTemporaryDir &)> make; // creates the target, returns its path
+};
+
+class CliSaveTarget : public ::testing::TestWithParam<SpecialTargetCase>
+{
+};
+
+// A save onto a device or a pipe once replaced it with a regular file and
+// reported success.
+TEST_P(CliSaveTarget, NonRegularFileIsRefusedAndLeftAlone)
+{
+    SimProcess sim;
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+    QTemporaryDir dir;
+    const QString target = GetParam().make(dir);
+    const QFileInfo before(target);
+    const CliRun run = runCli(cliOnSim(sim, {QStringLiteral("save"), target}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("it is not a regular file"))) << run.err.toStdString();
+    EXPECT_EQ(QFileInfo(target).isFile(), before.isFile());
+    EXPECT_TRUE(QFileInfo::exists(target));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliSaveTarget,
+    ::testing::Values(SpecialTargetCase {"DevFull", [](const QTemporaryDir &) { return QStringLiteral("/dev/full"); }},
+        SpecialTargetCase {"Fifo",
+            [](const QTemporaryDir &dir) {
+                const QString path = dir.filePath(QStringLiteral("pipe.cfg"));
+                mkfifo(QFile::encodeName(path).constData(), 0600);
+                return path;
+            }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CliSaveTargetLink, SymbolicLinkToARegularFileIsStillWritten)
+{
+    SimProcess sim;
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real.cfg"));
+    const QString link = dir.filePath(QStringLiteral("link.cfg"));
+    writeLines(real, {QStringLiteral("old")});
+    ASSERT_TRUE(QFile::link(real, link));
+    const CliRun run = runCli(cliOnSim(sim, {QStringLiteral("save"), link}));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(readLines(real).value(0), QStringLiteral("#CFG_Format=1"));
 }
 
 } // namespace

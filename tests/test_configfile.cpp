@@ -203,6 +203,59 @@ TEST_F(ParseConfigFileTest, LastLineOfARegisterWinsAndStatusIsTaken)
     EXPECT_EQ(file.statusFlags, 0x12345678);
 }
 
+struct NotConfigCase
+{
+    const char *name;
+    QByteArray contents;
+    int line;
+    const char *detail;
+};
+
+class NotAConfigFileTest : public ParseConfigFileTest, public ::testing::WithParamInterface<NotConfigCase>
+{
+};
+
+// Anything that is not a configuration file is refused, not loaded as a file
+// without values (which would write the controller's table back as it is).
+TEST_P(NotAConfigFileTest, IsMalformedWithTheReason)
+{
+    const ConfigFile file = parseConfigFile(GetParam().contents, current);
+    EXPECT_EQ(file.error, Error::Malformed);
+    EXPECT_EQ(file.line, GetParam().line);
+    EXPECT_EQ(file.detail, QLatin1String(GetParam().detail));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NotAConfigFileTest,
+    ::testing::Values(NotConfigCase {"binary",
+                          QByteArray("\x7f"
+                                     "ELF\x02\0\0\n\x01",
+                              9),
+                          1,
+                          "Line 1: \"\\x7fELF\\x02\\x00\\x00\" is not the header \"#CFG_Format=1\"; this is not a "
+                          "configuration file."},
+        NotConfigCase {"header_only", "#CFG_Format=1\r\n", 0,
+            "The file has no register lines (\"N\" or \"R\", an index, a value)."},
+        NotConfigCase {"header_and_status_only", "#CFG_Format=1\r\nS 0 00000000\r\n", 0,
+            "The file has no register lines (\"N\" or \"R\", an index, a value)."},
+        NotConfigCase {"register_lines_without_header", "R 0 00000000\r\nR 1 2AD00010\r\n", 1,
+            "Line 1: \"R 0 00000000\" is not the header \"#CFG_Format=1\"; this is not a configuration file."},
+        NotConfigCase {"other_format_version", "#CFG_Format=2\r\nR 0 00000000\r\n", 1,
+            "Line 1: \"#CFG_Format=2\" is not the header \"#CFG_Format=1\"; this is not a configuration file."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ParseConfigFileTest, SkippedLinesAreNamedWithTheirReason)
+{
+    const ConfigFile file = parse("N 40 02010000 \r\nX 41 00000000\r\n\r\n# note\r\nN 42 01000000\r\n");
+    ASSERT_TRUE(file.ok()) << file.detail.toStdString();
+    EXPECT_EQ(file.values[42], 1);
+    EXPECT_FALSE(file.values[40].has_value());
+    EXPECT_EQ(describeSkipped(file),
+        (QStringList {QStringLiteral("Line 4 (\"N 40 02010000 \") was skipped: it does not have exactly three fields "
+                                     "separated by single spaces."),
+            QStringLiteral("Line 5 (\"X 41 00000000\") was skipped: its class is not N, R or S.")}))
+        << "empty and comment lines carry nothing and are not listed";
+}
+
 TEST_F(ParseConfigFileTest, EmptyOrMissingFileIsMalformed)
 {
     EXPECT_EQ(parseConfigFile(QByteArray(), current).error, Error::Malformed);
@@ -216,7 +269,8 @@ TEST_F(ParseConfigFileTest, RefusedFileAppliesNothing)
     // The mismatch comes after an "N" line: nothing of the file may reach
     // the table the next "Write" sends from.
     const RegisterTables before = current;
-    const ConfigFile file = parseConfigFile("N 40 09000000\r\nR 0 00000003\r\nS 0 01000000\r\n", current);
+    const ConfigFile file
+        = parseConfigFile("#CFG_Format=1\r\nN 40 09000000\r\nR 0 00000003\r\nS 0 01000000\r\n", current);
     ASSERT_EQ(file.error, Error::IdentityMismatch);
     applyConfigFile(file, current);
     EXPECT_EQ(current.RTable, before.RTable);

@@ -84,7 +84,10 @@ TEST_F(SaveSequenceTest, UnansweredRegistersAreNamedNotSilentlySaved)
     EXPECT_EQ(save.unansweredRegisters(), (QList<int> {12, 40, 41}));
     EXPECT_FALSE(save.nothingAnswered());
     EXPECT_EQ(SaveSequence::describeUnanswered(save.unansweredRegisters()),
-        QLatin1String("3 registers did not answer: 12, 40, 41. The file would hold their earlier values."));
+        QLatin1String("These registers did not answer: 12, 40-41, 3 registers. The file would hold their earlier "
+                      "values."));
+    EXPECT_EQ(SaveSequence::describeUnanswered({74}, true),
+        QLatin1String("The connection was lost. Register 74 did not answer. The file would hold its earlier value."));
     EXPECT_EQ(link.tables.RTable[40], 0x77);
 }
 

@@ -1,0 +1,139 @@
+#include "device/writeoutcome.h"
+
+#include "link/codec.h"
+#include "link/commands.h"
+#include "link/devicelink.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+bool isRegisterWrite(const QString &command)
+{
+    return command.startsWith(QStringLiteral(":W")) && command.size() >= 5;
+}
+
+} // namespace
+
+int WriteOutcome::writes() const
+{
+    return confirmed + int(writtenRegisters(unconfirmed).size()) + int(writtenRegisters(notSent).size());
+}
+
+bool WriteOutcome::hadStoreAndApply() const
+{
+    return storeAndApplyConfirmed || unconfirmed.contains(commands::kStoreAndApply)
+        || notSent.contains(commands::kStoreAndApply);
+}
+
+QString describeWriteOutcome(const WriteOutcome &outcome, const QString &portName)
+{
+    const auto tr = [](const char *source) { return QCoreApplication::translate("WriteOutcome", source); };
+    if (outcome.complete()) {
+        const QString written = outcome.confirmed == 1
+            ? tr("1 register written and confirmed by the controller")
+            : tr("%1 registers written and confirmed by the controller").arg(outcome.confirmed);
+        return outcome.hadStoreAndApply() ? tr("%1; it has applied them.").arg(written) : written + QLatin1Char('.');
+    }
+    if (outcome.nothingSent() && !outcome.connectionLost && !outcome.interrupted)
+        return tr("Nothing was written: the port %1 could not be used.").arg(portName);
+
+    QString text;
+    if (outcome.noAnswer())
+        text = tr("The controller on %1 did not answer. Nothing was written.").arg(portName);
+    else if (outcome.connectionLost)
+        text = tr("The connection to %1 was lost.").arg(portName);
+    else if (outcome.interrupted)
+        text = tr("The write was interrupted by another request.");
+    else
+        text = tr("The controller on %1 did not confirm every write.").arg(portName);
+    const QList<int> missing = writtenRegisters(outcome.unconfirmed + outcome.notSent);
+    if (!outcome.noAnswer()) {
+        text += QLatin1Char(' ')
+            + tr("%1 of %2 registers were written and confirmed.").arg(outcome.confirmed).arg(outcome.writes());
+    }
+    if (!missing.isEmpty())
+        text += QLatin1Char(' ') + tr("Not written or not confirmed: %1.").arg(registerRanges(missing));
+    if (outcome.hadStoreAndApply() && !outcome.storeAndApplyConfirmed && !outcome.noAnswer())
+        text += QLatin1Char(' ')
+            + tr("The controller was not told to apply them (:SU# was not confirmed); write again to complete it.");
+    return text;
+}
+
+QList<int> writtenRegisters(const QStringList &commands)
+{
+    QList<int> indexes;
+    for (const QString &command : commands) {
+        if (isRegisterWrite(command))
+            indexes << codec::ParseHexByte(command.mid(2, 2));
+    }
+    return indexes;
+}
+
+QString registerRanges(const QList<int> &indexes)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < indexes.size();) {
+        qsizetype end = i;
+        while (end + 1 < indexes.size() && indexes[end + 1] == indexes[end] + 1)
+            ++end;
+        parts << (end == i ? QString::number(indexes[i]) : QStringLiteral("%1-%2").arg(indexes[i]).arg(indexes[end]));
+        i = end + 1;
+    }
+    const QString list = parts.join(QStringLiteral(", "));
+    if (indexes.size() == 1)
+        return QCoreApplication::translate("WriteOutcome", "%1, 1 register").arg(list);
+    return QCoreApplication::translate("WriteOutcome", "%1, %2 registers").arg(list).arg(indexes.size());
+}
+
+WriteWatch::WriteWatch(DeviceLink &link, QObject *parent)
+    : QObject(parent)
+    , m_link(link)
+{ }
+
+void WriteWatch::start(const std::function<void()> &startSequence)
+{
+    for (const auto &connection : m_connections)
+        disconnect(connection);
+    m_connections.clear();
+    m_outcome = {};
+    m_active = true;
+    m_starting = true;
+
+    m_connections << connect(&m_link, &DeviceLink::commandAnswered, this, [this](const QString &command) {
+        if (isRegisterWrite(command))
+            ++m_outcome.confirmed;
+        else if (command == commands::kStoreAndApply)
+            m_outcome.storeAndApplyConfirmed = true;
+    });
+    m_connections << connect(&m_link, &DeviceLink::commandUnanswered, this,
+        [this](const QString &command) { m_outcome.unconfirmed << command; });
+    m_connections << connect(&m_link, &DeviceLink::connectionLost, this, [this] { m_outcome.connectionLost = true; });
+    m_connections << connect(&m_link, &DeviceLink::PageComplete, this, &WriteWatch::finish);
+    m_connections << connect(&m_link, &DeviceLink::sequenceFailed, this, &WriteWatch::finish);
+    m_connections << connect(&m_link, &DeviceLink::sequenceStarted, this, [this] {
+        if (m_starting)
+            return;
+        m_outcome.interrupted = true;
+        finish();
+    });
+
+    startSequence();
+    m_starting = false;
+    if (m_active && !m_link.isRunning())
+        finish();
+}
+
+void WriteWatch::finish()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    for (const auto &connection : m_connections)
+        disconnect(connection);
+    m_connections.clear();
+    // Whatever the queue still held was never sent.
+    if (!m_outcome.interrupted)
+        m_outcome.notSent = m_link.remainingCommands();
+    emit finished(m_outcome);
+}
