@@ -1,10 +1,16 @@
 #include "app/session.h"
 
+#include "app/addedtexts.h"
 #include "app/langdll.h"
 #include "app/persist.h"
+#include "link/portname.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <algorithm>
+#include <utility>
 
 using namespace pages;
 
@@ -52,6 +58,7 @@ AppSession::AppSession(SessionSetup setup, QObject *parent)
     connect(&link, &DeviceLink::portProblem, this, &AppSession::setPortProblem);
     // A decoded reply shows the port works again.
     connect(&link, &DeviceLink::replyDecoded, this, [this] { setPortProblem(QString()); });
+    connect(&link, &DeviceLink::sequenceFailed, this, &AppSession::sequenceFailed);
     connect(&m_portWatch, &QTimer::timeout, this, &AppSession::refreshPortList);
 }
 
@@ -95,6 +102,22 @@ void AppSession::loadSettingsAndLanguage()
         writeSetting(kLanguageKey, QString());
     }
     oLangDll->LoadLangDll(LanguageDll);
+    useTranslations(oLangDll->LibraryName() == kGermanDll);
+}
+
+void AppSession::useTranslations(bool german)
+{
+    // A translator removes itself from the application when it is deleted.
+    m_qtTexts.reset();
+    m_addedTexts.reset();
+    if (!german || !QCoreApplication::instance())
+        return;
+    m_qtTexts = std::make_unique<QTranslator>();
+    if (m_qtTexts->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(m_qtTexts.get());
+    m_addedTexts = std::make_unique<AddedTextsTranslator>();
+    QCoreApplication::installTranslator(m_addedTexts.get());
 }
 
 Persist &AppSession::persist()
@@ -119,18 +142,49 @@ void AppSession::choosePortAtStartUp()
         port = defaultPortName(m_ports);
         writeSetting(kPortKey, port);
     }
-    const bool listed = std::any_of(m_ports.begin(), m_ports.end(), [&](const PortEntry &e) { return e.name == port; });
-    // The list holds system port names only; a device path the user typed
-    // (a /dev/serial/by-id link, a pseudo-terminal) stays chosen while it
-    // is there.
-    const bool typedPath = !listed && port.contains(QLatin1Char('/')) && QFileInfo::exists(port);
-    if (m_ports.isEmpty() && !typedPath)
+    const QString problem = checkPortName(port);
+    if (problem.isEmpty() && isPresent(port)) {
+        // Only opened here: the device page, selected at the end of the
+        // start, reads the identity. A read started now as well would still
+        // have a reply on the line when that read begins, and replies are
+        // taken in order, so every value of the page read would land one
+        // register early.
+        usePort(port);
         return;
-    // Only opened here: the device page, selected at the end of the start,
-    // reads the identity. A read started now as well would still have a
-    // reply on the line when that read begins, and replies are taken in
-    // order, so every value of the page read would land one register early.
-    usePort(listed || typedPath ? port : defaultPortName(m_ports));
+    }
+    const QString standIn = defaultPortName(m_ports);
+    if (standIn.isEmpty())
+        return;
+    // The setting stays: the user's adapter is simply not plugged in yet,
+    // and the port watch takes it when it appears.
+    if (problem.isEmpty())
+        m_awaitedPort = port;
+    usePort(standIn, Remember::No);
+    setStandInNote(problem.isEmpty()
+            ? QCoreApplication::translate(
+                "AppSession", "The port %1 used last time is not present; %2 is used until it is plugged in.")
+                  .arg(port, standIn)
+            : QCoreApplication::translate("AppSession", "The port in the settings is refused (%1); %2 is used instead.")
+                  .arg(problem, standIn));
+}
+
+// The list holds system port names only; a device path the user typed (a
+// /dev/serial/by-id link, a pseudo-terminal) counts while it is there.
+bool AppSession::isPresent(const QString &port) const
+{
+    const bool listed = std::any_of(m_ports.begin(), m_ports.end(), [&](const PortEntry &e) { return e.name == port; });
+    return listed || (port.startsWith(QLatin1Char('/')) && QFileInfo::exists(port));
+}
+
+void AppSession::takeAwaitedPortIfBack()
+{
+    if (m_awaitedPort.isEmpty() || !isPresent(m_awaitedPort))
+        return;
+    const QString port = std::exchange(m_awaitedPort, QString());
+    setStandInNote(QString());
+    link.abandonSequence();
+    usePort(port);
+    nav.mainRead();
 }
 
 void AppSession::checkServiceModes()
@@ -168,7 +222,15 @@ QString AppSession::text(int16_t id) const
 
 QString AppSession::windowCaption() const
 {
-    return text(101) + QStringLiteral(" - ") + kVendorName;
+    const QString caption = text(101) + QStringLiteral(" - ") + kVendorName;
+    if (!usingSimulatedController())
+        return caption;
+    return caption + QStringLiteral(" - ") + QCoreApplication::translate("AppSession", "simulated controller");
+}
+
+bool AppSession::usingSimulatedController() const
+{
+    return link.port() && link.port()->isSimulated();
 }
 
 QString AppSession::pageTitle(int k) const
@@ -186,23 +248,33 @@ int AppSession::selectedPort() const
 
 void AppSession::selectPort(const QString &name)
 {
+    // The user's own choice ends the wait for the absent port.
+    m_awaitedPort.clear();
+    setStandInNote(QString());
     usePort(name);
     nav.mainRead();
 }
 
-void AppSession::usePort(const QString &name)
+void AppSession::usePort(const QString &name, Remember remember)
 {
     // The controller on the old port must not stay behind in the CO2
     // pass-through, where it answers none of its own commands.
     co2.leave();
     setPortProblem(QString());
+    if (const QString problem = checkPortName(name); !problem.isEmpty()) {
+        setPortProblem(problem);
+        return;
+    }
     m_portName = name;
-    writeSetting(kPortKey, name);
+    if (remember == Remember::Yes)
+        writeSetting(kPortKey, name);
     link.closePort();
     // The same port keeps its object: the simulated controller lives in it
     // and must keep its registers when the list is chosen again.
-    if (!link.port() || link.portName() != name)
+    if (!link.port() || link.portName() != name) {
         link.setPort(m_setup.makePort ? m_setup.makePort(name) : nullptr, name);
+        emit captionChanged();
+    }
     const PortOpenResult opened = link.openPort();
     if (!opened.ok())
         setPortProblem(opened.message);
@@ -213,10 +285,11 @@ void AppSession::refreshPortList()
     if (!m_setup.listPorts)
         return;
     QList<PortEntry> now = m_setup.listPorts();
-    if (samePorts(now, m_ports))
-        return;
-    m_ports = std::move(now);
-    emit portListChanged();
+    if (!samePorts(now, m_ports)) {
+        m_ports = std::move(now);
+        emit portListChanged();
+    }
+    takeAwaitedPortIfBack();
 }
 
 void AppSession::startPortWatch(std::chrono::milliseconds interval)
@@ -224,10 +297,34 @@ void AppSession::startPortWatch(std::chrono::milliseconds interval)
     m_portWatch.start(interval);
 }
 
+QString AppSession::portProblem() const
+{
+    if (m_portProblem.isEmpty() || m_standInNote.isEmpty())
+        return m_portProblem + m_standInNote;
+    return m_portProblem + QLatin1Char(' ') + m_standInNote;
+}
+
 void AppSession::setPortProblem(const QString &message)
 {
     if (message == m_portProblem)
         return;
     m_portProblem = message;
-    emit portProblemChanged(message);
+    emit portProblemChanged(portProblem());
+}
+
+void AppSession::setStandInNote(const QString &message)
+{
+    if (message == m_standInNote)
+        return;
+    m_standInNote = message;
+    emit portProblemChanged(portProblem());
+}
+
+// A sequence that ended on a time-out: the status line says so, not only a
+// port that failed to open (that message is already there, and stays).
+void AppSession::sequenceFailed()
+{
+    if (!link.isPortOpen())
+        return;
+    setPortProblem(QCoreApplication::translate("AppSession", "No answer from the controller on %1.").arg(m_portName));
 }

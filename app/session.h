@@ -19,8 +19,10 @@
 #include <functional>
 #include <memory>
 
+class AddedTextsTranslator;
 class LangDll;
 class Persist;
+class QTranslator;
 class SerialPort;
 
 using PortFactory = std::function<std::unique_ptr<SerialPort>(const QString &name)>;
@@ -64,8 +66,11 @@ public:
 
     // Text of a string ID in the current language.
     QString text(int16_t id) const;
-    // Window caption: text 101, " - ", the vendor name.
+    // Window caption: text 101, " - ", the vendor name; on the simulated
+    // controller, " - simulated controller" after it, so its identity is not
+    // taken for a real unit's.
     QString windowCaption() const;
+    bool usingSimulatedController() const;
     // Tab captions by tab index; entry 0 is empty.
     QString pageTitle(int k) const;
 
@@ -83,8 +88,13 @@ public:
     void refreshPortList();
     // Keeps refreshing the list while the program runs.
     void startPortWatch(std::chrono::milliseconds interval = std::chrono::seconds(1));
-    // Why the port in use could not be opened or was lost; empty when fine.
-    QString portProblem() const { return m_portProblem; }
+    // The status line: why the port in use could not be opened or was lost,
+    // that the controller did not answer, that the remembered port is absent
+    // and what is used instead. Empty when all is well.
+    QString portProblem() const;
+    // The port of the settings that was absent at start-up; it is taken as
+    // soon as the port list shows it again. Empty when none is awaited.
+    QString awaitedPort() const { return m_awaitedPort; }
 
     // --- service modes ------------------------------------------------------
     const ServiceModes &modes() const { return m_modes; }
@@ -110,6 +120,8 @@ signals:
     void modesChanged();
     void portListChanged();
     void portProblemChanged(const QString &message);
+    // Another port was taken: the caption may change (simulated or not).
+    void captionChanged();
     // The load sequence has run to its end (the device page is selected).
     void startUpFinished();
     // A setting (the port, the language) could not be stored; it is lost at
@@ -120,11 +132,20 @@ private:
     Persist &persist();
     void writeSetting(const QString &key, const QString &value);
     void loadSettingsAndLanguage();
+    // Qt's own texts (dialog buttons, file dialogs) and the tool's texts
+    // outside the string table follow the chosen language.
+    void useTranslations(bool german);
     void choosePortAtStartUp();
-    // Remembers the name as "PORT", closes the old port and opens this one.
-    void usePort(const QString &name);
+    enum class Remember { Yes, No };
+    // Remembers the name as "PORT" (unless told not to: a stand-in for an
+    // absent port), closes the old port and opens this one.
+    void usePort(const QString &name, Remember remember = Remember::Yes);
+    bool isPresent(const QString &port) const;
+    void takeAwaitedPortIfBack();
     void checkServiceModes();
     void setPortProblem(const QString &message);
+    void setStandInNote(const QString &message);
+    void sequenceFailed();
 
     SessionSetup m_setup;
     ServiceModes m_modes;
@@ -132,5 +153,9 @@ private:
     QList<PortEntry> m_ports;
     QString m_portName;
     QString m_portProblem;
+    QString m_standInNote; // the remembered port is absent; what is used instead
+    QString m_awaitedPort;
     QTimer m_portWatch;
+    std::unique_ptr<QTranslator> m_qtTexts;
+    std::unique_ptr<AddedTextsTranslator> m_addedTexts;
 };

@@ -1,9 +1,11 @@
+#include "app/addedtexts.h"
 #include "app/langcatalogue.h"
 #include "app/langdll.h"
 #include "app/stringtable.h"
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -263,3 +265,66 @@ TEST(ShippedCatalogues, GermanLoadsFromTheProgramFolder)
 }
 
 } // namespace
+
+// --- texts outside the string table ---------------------------------------------
+
+namespace {
+
+// The texts the sources pass to tr() or QCoreApplication::translate(), with
+// C escapes undone; adjacent literals are joined.
+QSet<QString> translatableTextsInSources()
+{
+    // tr("..."), the files' own text("...") helpers, and translate with a
+    // context and a literal.
+    const QRegularExpression call(QStringLiteral(
+        R"re((?:\b(?:tr|text)\(|QCoreApplication::translate\(\s*"[A-Za-z]+",)\s*((?:"(?:[^"\\]|\\.)*"\s*)+))re"));
+    const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+    QSet<QString> texts;
+    for (const char *folder : {"link", "app", "device", "files", "ui"}) {
+        const QDir dir(QStringLiteral(KALVENOR_SOURCE_DIR "/") + QLatin1String(folder));
+        for (const QString &name : dir.entryList({QStringLiteral("*.cpp")}, QDir::Files)) {
+            const QString source = QString::fromUtf8(fileContents(dir.filePath(name)));
+            for (auto m = call.globalMatch(source); m.hasNext();) {
+                QString text;
+                for (auto part = literal.globalMatch(m.next().captured(1)); part.hasNext();)
+                    text += part.next().captured(1);
+                text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+                texts.insert(text);
+            }
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(AddedTexts, EveryTextTheToolAddedHasItsGerman)
+{
+    const QSet<QString> found = translatableTextsInSources();
+    ASSERT_GT(found.size(), 40) << "the scan found the texts";
+    const QList<QString> german = AddedTextsTranslator::sourceTexts();
+    const QSet<QString> translated(german.begin(), german.end());
+    for (const QString &text : found)
+        EXPECT_TRUE(translated.contains(text)) << "no German for: " << text.toStdString();
+}
+
+TEST(AddedTexts, GermanKeepsThePlaceholders)
+{
+    const AddedTextsTranslator translator;
+    const QRegularExpression placeholder(QStringLiteral("%\\d"));
+    for (const QString &english : AddedTextsTranslator::sourceTexts()) {
+        const QString german = translator.translate("any", english.toUtf8().constData());
+        ASSERT_FALSE(german.isEmpty()) << english.toStdString();
+        QStringList inEnglish, inGerman;
+        for (auto m = placeholder.globalMatch(english); m.hasNext();)
+            inEnglish << m.next().captured();
+        for (auto m = placeholder.globalMatch(german); m.hasNext();)
+            inGerman << m.next().captured();
+        inEnglish.sort();
+        inGerman.sort();
+        EXPECT_EQ(inEnglish, inGerman) << english.toStdString();
+    }
+    EXPECT_EQ(translator.translate("AppSession", "No answer from the controller on %1."),
+        QStringLiteral("Keine Antwort vom Regler an %1."));
+    EXPECT_TRUE(translator.translate("AppSession", "a text of no one").isNull());
+}

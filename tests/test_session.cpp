@@ -159,8 +159,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartUpPort,
         PortCase {"no PORT key takes the first entry", "[default]\r\nLANG_DLL=\r\n", "ttyUSB0", "ttyUSB0"},
         PortCase {"an empty PORT takes the first entry", "[default]\r\nPORT=\r\n", "ttyUSB0", "ttyUSB0"},
         PortCase {"a listed PORT is selected", "[default]\r\nPORT=ttyUSB1\r\n", "ttyUSB1", "ttyUSB1"},
-        PortCase {"an absent PORT is replaced by the first entry", "[default]\r\nPORT=COM7\r\n", "ttyUSB0", "ttyUSB0"},
-        PortCase {"the port name is compared case-sensitively", "[default]\r\nPORT=TTYUSB1\r\n", "ttyUSB0", "ttyUSB0"}),
+        // The adapter may simply not be plugged in yet: the first entry
+        // stands in, and the setting keeps the user's port.
+        PortCase {"an absent PORT is stood in for by the first entry", "[default]\r\nPORT=COM7\r\n", "ttyUSB0", "COM7"},
+        PortCase {"the port name is compared case-sensitively", "[default]\r\nPORT=TTYUSB1\r\n", "ttyUSB0", "TTYUSB1"}),
     ByCaseName());
 
 TEST_F(SessionTest, ATypedDevicePathIsKeptAtTheNextStartWhileItExists)
@@ -177,11 +179,13 @@ TEST_F(SessionTest, ATypedDevicePathIsKeptAtTheNextStartWhileItExists)
     EXPECT_EQ(fakes[typed]->openedName, typed);
     session.reset();
 
-    // Gone (the adapter was unplugged): the first entry, as for any absent port.
+    // Gone (the adapter was unplugged): the first entry stands in, as for any
+    // absent port, and the setting still names the typed path.
     QFile::remove(typed);
     start();
     EXPECT_EQ(session->selectedPortName(), QStringLiteral("ttyUSB0"));
-    EXPECT_EQ(setting(QStringLiteral("PORT")), QStringLiteral("ttyUSB0"));
+    EXPECT_EQ(setting(QStringLiteral("PORT")), typed);
+    EXPECT_EQ(session->awaitedPort(), typed);
 }
 
 TEST_F(SessionTest, WithNoPortsTheLinkStaysClosed)

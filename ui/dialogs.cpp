@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 QString qtFilterFromToolFilter(const QString &filter)
 {
@@ -14,7 +15,16 @@ QString qtFilterFromToolFilter(const QString &filter)
 
 QString WidgetDialogs::openFileName(QWidget *parent, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, QString(), QString(), qtFilterFromToolFilter(filter));
+    const QString chosen
+        = QFileDialog::getOpenFileName(parent, QString(), m_lastFolder, qtFilterFromToolFilter(filter));
+    remember(chosen);
+    return chosen;
+}
+
+void WidgetDialogs::remember(const QString &chosen)
+{
+    if (!chosen.isEmpty())
+        m_lastFolder = QFileInfo(chosen).absolutePath();
 }
 
 QString defaultSuffixOfToolFilter(const QString &filter)
@@ -31,12 +41,14 @@ QString defaultSuffixOfToolFilter(const QString &filter)
 
 QString WidgetDialogs::saveFileName(QWidget *parent, const QString &filter)
 {
-    QFileDialog dialog(parent, QString(), QString(), qtFilterFromToolFilter(filter));
+    QFileDialog dialog(parent, QString(), m_lastFolder, qtFilterFromToolFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffixOfToolFilter(filter));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    return dialog.selectedFiles().constFirst();
+    const QString chosen = dialog.selectedFiles().constFirst();
+    remember(chosen);
+    return chosen;
 }
 
 QString messageBoxText(const QString &text)

@@ -29,7 +29,8 @@ public:
     }
 };
 
-// Qt's own dialogs.
+// Qt's own dialogs. Each file dialog starts in the folder of the file last
+// chosen in this run (configuration, logo, log files alike).
 class WidgetDialogs : public Dialogs
 {
 public:
@@ -39,6 +40,11 @@ public:
     bool question(
         QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, bool defaultYes) override;
     bool confirm(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text) override;
+
+private:
+    void remember(const QString &chosen);
+
+    QString m_lastFolder;
 };
 
 // Message texts may break lines with a bare carriage return ("\r\r" before

@@ -2,6 +2,7 @@
 
 #include "app/session.h"
 #include "device/bulkroutines.h"
+#include "device/writeoutcome.h"
 #include "files/configload.h"
 #include "ui/dialogs.h"
 #include "ui/savewindow.h"
@@ -25,6 +26,7 @@ FileActions::FileActions(AppSession &session, Dialogs &dialogs, QWidget *window)
     , m_session(session)
     , m_dialogs(dialogs)
     , m_window(window)
+    , m_report(session, dialogs, window)
 { }
 
 Form5 *FileActions::saveWindow() const
@@ -49,20 +51,40 @@ void FileActions::open()
     const QString path = m_dialogs.openFileName(m_window, kOpenFilter);
     if (path.isEmpty())
         return;
+    if (!controllerIdentified())
+        return;
     const ConfigFile file = loadConfigFile(path, m_session.link.tables);
     switch (file.error) {
     case ConfigFile::Error::None:
         break;
     case ConfigFile::Error::IdentityMismatch:
-        warn(m_session.text(kFileMismatch));
+        warn(m_session.text(kFileMismatch) + QStringLiteral("\n\n") + file.detail);
         return;
     case ConfigFile::Error::Malformed:
-        warn(m_session.text(kUploadError));
+        // The message keeps its text and adds what is wrong and where.
+        warn(m_session.text(kUploadError) + QStringLiteral("\n\n") + file.detail);
         return;
     }
     if (!confirmUnsupplied(file))
         return;
-    startConfigurationWrite(m_session.link, file, [this] { m_session.nav.ShowCommsSettings(); });
+    m_report.run(
+        [this, file] { startConfigurationWrite(m_session.link, file, [this] { m_session.nav.ShowCommsSettings(); }); },
+        describeSkipped(file));
+}
+
+// The file is checked against registers 00 and 01 as this controller
+// reported them. After a change of port, a lost connection or another unit
+// on the line they are not known, and RTable still holds an earlier
+// controller's identity.
+bool FileActions::controllerIdentified()
+{
+    const KnownRegisters &known = m_session.nav.knownRegisters();
+    if (known.isKnown(0) && known.isKnown(1))
+        return true;
+    warn(tr("The controller on %1 has not been identified: it has not answered since the port was chosen or the "
+            "connection was lost. Nothing was written. Press Read, then open the file again.")
+             .arg(m_session.selectedPortName()));
+    return false;
 }
 
 // The load writes every configuration register. One that the file does not
@@ -74,10 +96,10 @@ bool FileActions::confirmUnsupplied(const ConfigFile &file)
     if (unsupplied.isEmpty())
         return true;
     return m_dialogs.question(m_window, QMessageBox::Warning, m_session.text(kTitle),
-        tr("The file does not hold %1 of the configuration registers, and they have not been read from the "
+        tr("The file does not hold the configuration registers %1, and they have not been read from the "
            "controller; writing them would replace its settings with values that did not come from it. Write "
            "anyway?")
-            .arg(unsupplied.size()),
+            .arg(registerRanges(unsupplied)),
         false);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/writereport.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -34,9 +36,11 @@ public slots:
 private:
     void warn(const QString &text);
     bool confirmUnsupplied(const ConfigFile &file);
+    bool controllerIdentified();
 
     AppSession &m_session;
     Dialogs &m_dialogs;
     QWidget *m_window;
     QPointer<Form5> m_saveWindow;
+    WriteReport m_report;
 };

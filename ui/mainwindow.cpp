@@ -3,6 +3,8 @@
 #include "app/langdll.h"
 #include "app/session.h"
 #include "device/bulkroutines.h"
+#include "device/regclass.h"
+#include "device/writeoutcome.h"
 #include "ui/aboutbox.h"
 #include "ui/co2frame.h"
 #include "ui/commsframe.h"
@@ -34,6 +36,15 @@ namespace {
 // Ports come and go while the tool runs (USB adapters).
 constexpr auto kPortWatchInterval = std::chrono::seconds(2);
 
+// "File" -> "&File": Alt and the first letter open the menu. A caption that
+// already marks its letter keeps it.
+QString withAccelerator(const QString &caption)
+{
+    if (caption.isEmpty() || caption.contains(QLatin1Char('&')))
+        return caption;
+    return QLatin1Char('&') + caption;
+}
+
 } // namespace
 
 Form1::Form1(AppSession &session, Dialogs &dialogs, QWidget *parent)
@@ -42,6 +53,7 @@ Form1::Form1(AppSession &session, Dialogs &dialogs, QWidget *parent)
     , m_dialogs(dialogs)
     , m_menu(menuBar())
     , m_files(session, dialogs, this)
+    , m_report(session, dialogs, this)
     , m_tabs(new NavTabStrip(this))
     , m_pages(new PageArea(session.diagnostics, session.calibration, this))
     , m_portLabel(new QLabel(QStringLiteral("Com Port:"), this))
@@ -108,6 +120,7 @@ void Form1::connectSession()
     // Start-up chooses the port after listing them.
     connect(&m_session, &AppSession::startUpFinished, this, &Form1::showPorts);
     connect(&m_session, &AppSession::portProblemChanged, this, &Form1::showPortProblem);
+    connect(&m_session, &AppSession::captionChanged, this, [this] { setWindowTitle(m_session.windowCaption()); });
     connect(&m_session, &AppSession::settingsWriteFailed, this,
         [this](const QString &message) { m_dialogs.message(this, QMessageBox::Warning, title(), message); });
     connect(&nav, &Navigation::viewChanged, this, &Form1::showView);
@@ -119,7 +132,7 @@ void Form1::connectSession()
     connect(m_tabs, &NavTabStrip::pageClicked, &nav, &Navigation::NavTab1_Click);
     connect(m_ports, &PortCombo::portChosen, &m_session, &AppSession::selectPort);
     connect(m_read, &QPushButton::clicked, &nav, &Navigation::mainRead);
-    connect(m_write, &QPushButton::clicked, this, [this] { m_session.nav.mainWrite(m_pages->commsFrame()->fields()); });
+    connect(m_write, &QPushButton::clicked, this, &Form1::mainWrite);
     connect(m_defaults, &QPushButton::clicked, &nav, &Navigation::CommandDefauts_Click);
     connect(m_reset, &QPushButton::clicked, &nav, &Navigation::CommandReset_Click);
     CommsFrame *comms = m_pages->commsFrame();
@@ -181,14 +194,14 @@ void Form1::ApplyLanguage()
 {
     const auto text = [this](int16_t id) { return m_session.text(id); };
     setWindowTitle(m_session.windowCaption());
-    m_menu.file->setTitle(text(102));
+    m_menu.file->setTitle(withAccelerator(text(102)));
     m_menu.load->setText(text(103));
     m_menu.save->setText(text(104));
-    m_menu.help->setTitle(text(105));
+    m_menu.help->setTitle(withAccelerator(text(105)));
     m_menu.about->setText(text(106));
-    m_menu.tools->setTitle(text(118));
+    m_menu.tools->setTitle(withAccelerator(text(118)));
     m_menu.fwupdate->setText(text(119));
-    m_menu.language->setTitle(text(120));
+    m_menu.language->setTitle(withAccelerator(text(120)));
     m_defaults->setText(text(107));
     m_reset->setText(text(108));
     m_read->setText(text(109));
@@ -244,15 +257,39 @@ void Form1::openAbout()
 // would overwrite its settings: the user decides, and No is the default.
 void Form1::writeAllCnf()
 {
-    const int unread = int(m_session.nav.knownRegisters().unknownFrom(1).size());
-    if (unread > 0
+    const QList<int> unread = m_session.nav.knownRegisters().unknownFrom(1);
+    if (!unread.isEmpty()
         && !m_dialogs.question(this, QMessageBox::Warning, title(),
-            tr("%1 of the registers 1 to 255 have not been read from the controller; writing them would replace "
-               "its settings with values that did not come from it. Use ReadAllRam first. Write anyway?")
-                .arg(unread),
+            tr("The registers %1 have not been read from this controller; writing them would replace its settings "
+               "with values that did not come from it. Use ReadAllRam first. Write anyway?")
+                .arg(registerRanges(unread)),
             false))
         return;
-    WriteAllCnf(m_session.link);
+    m_report.run([this] { WriteAllCnf(m_session.link); });
+}
+
+// The main "Write" sends only the configuration registers this controller
+// reported or that were edited; the others keep the controller's values.
+// When some were never read (a fresh start, another unit on the line) the
+// user hears which before anything is sent.
+void Form1::mainWrite()
+{
+    const CommsFields fields = m_pages->commsFrame()->fields();
+    const uint8_t type = m_session.link.tables.deviceType();
+    QList<int> unread;
+    for (int index : m_session.nav.knownRegisters().unknownFrom(2)) {
+        if (isConfigRegister(type, index))
+            unread << index;
+    }
+    if (!unread.isEmpty()
+        && !m_dialogs.question(this, QMessageBox::Question, title(),
+            tr("The configuration registers %1 have not been read from this controller; unless changed here they "
+               "are not written and keep the values the controller holds. Write the registers that were read or "
+               "changed?")
+                .arg(registerRanges(unread)),
+            true))
+        return;
+    m_report.run([this, fields] { m_session.nav.mainWrite(fields); });
 }
 
 // A wrong profile can lock the controller: the user confirms first, and No
@@ -280,6 +317,9 @@ void Form1::exportStringTable()
     if (!ExportStringTable(path))
         m_dialogs.message(this, QMessageBox::Warning, title(),
             tr("The string table could not be written to %1.").arg(QDir::toNativeSeparators(path)));
+    else
+        m_dialogs.message(this, QMessageBox::Information, title(),
+            tr("The string table was written to %1.").arg(QDir::toNativeSeparators(path)));
 }
 
 void Form1::notAvailable(const QString &feature)

@@ -2,6 +2,7 @@
 
 #include "ui/fileactions.h"
 #include "ui/mainmenu.h"
+#include "ui/writereport.h"
 
 #include <QMainWindow>
 
@@ -56,6 +57,7 @@ private:
     void openMemoryList();
     void openProfileChange();
     void writeAllCnf();
+    void mainWrite();
     void exportStringTable();
     void notAvailable(const QString &feature);
     QString title() const;
@@ -64,6 +66,7 @@ private:
     Dialogs &m_dialogs;
     MainMenu m_menu;
     FileActions m_files;
+    WriteReport m_report;
     NavTabStrip *m_tabs;
     PageArea *m_pages;
     QLabel *m_portLabel;

@@ -62,7 +62,8 @@ bool Form5::confirmUnanswered()
     if (missing.isEmpty())
         return true;
     return m_dialogs.question(this, QMessageBox::Warning, m_title,
-        SaveSequence::describeUnanswered(missing) + QLatin1Char(' ') + tr("Save anyway?"), false);
+        SaveSequence::describeUnanswered(missing, m_sequence.connectionLost()) + QLatin1Char(' ') + tr("Save anyway?"),
+        false);
 }
 
 void Form5::writeFile()

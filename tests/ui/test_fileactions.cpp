@@ -146,7 +146,8 @@ TEST_F(FileActionsTest, UnansweredRegistersAskBeforeSaving)
     EXPECT_EQ(dialogs.questions[0].icon, QMessageBox::Warning);
     EXPECT_FALSE(dialogs.questions[0].defaultYes);
     EXPECT_EQ(dialogs.questions[0].title, kTitle);
-    EXPECT_TRUE(dialogs.questions[0].text.startsWith(QLatin1String("2 registers did not answer: 99, 199.")))
+    EXPECT_TRUE(
+        dialogs.questions[0].text.startsWith(QLatin1String("These registers did not answer: 99, 199, 2 registers.")))
         << dialogs.questions[0].text.toStdString();
     EXPECT_TRUE(dialogs.filters.isEmpty()) << "no file asked for after No";
     EXPECT_FALSE(QFile::exists(path));
@@ -215,7 +216,12 @@ TEST_F(OpenTest, MatchingFileIsWrittenIntoTheController)
     actions.open();
     ASSERT_TRUE(idle());
     EXPECT_EQ(dialogs.filters, QStringList {"Config files{*.cfg)|*.cfg"});
-    EXPECT_TRUE(dialogs.messages.empty());
+    // The load ends by saying what the controller confirmed.
+    ASSERT_TRUE(pumpUntil([&] { return !dialogs.messages.empty(); }));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].icon, QMessageBox::Information);
+    EXPECT_EQ(dialogs.messages[0].text,
+        QLatin1String("220 registers written and confirmed by the controller; it has applied them."));
     EXPECT_TRUE(commsShown);
     const QStringList sent = received();
     EXPECT_EQ(sent.size(), 221);
@@ -228,6 +234,7 @@ struct RefusedOpen
     QByteArray from;
     QByteArray to;
     const char *message;
+    const char *detail;
 };
 
 class RefusedOpenTest : public OpenTest, public ::testing::WithParamInterface<RefusedOpen>
@@ -250,16 +257,21 @@ TEST_P(RefusedOpenTest, ShowsTheMessageAndSendsNothing)
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].icon, QMessageBox::Warning);
     EXPECT_EQ(dialogs.messages[0].title, kTitle);
-    EXPECT_EQ(dialogs.messages[0].text, QLatin1String(c.message));
+    // The message keeps its text and says what is wrong and where.
+    EXPECT_TRUE(
+        dialogs.messages[0].text.startsWith(QLatin1String(c.message) + QLatin1String("\n\n") + QLatin1String(c.detail)))
+        << dialogs.messages[0].text.toStdString();
     EXPECT_TRUE(received().isEmpty());
     EXPECT_EQ(session.link.tables.RTable, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RefusedOpenTest,
     ::testing::Values(RefusedOpen {"other_controller", "\r\nR 1 2A", "\r\nR 1 2B",
-                          "File does not match device configuration. Ensure correct file was selected."},
+                          "File does not match device configuration. Ensure correct file was selected.",
+                          "Line 3: register 1 is 2BD00010 in the file but 2AD00010 in the controller."},
         RefusedOpen {"lower_case_value", "\r\nN 40 ", "\r\nN 40 a",
-            "Error in upload procedure. Please ensure correct configuration file is selected."}),
+            "Error in upload procedure. Please ensure correct configuration file is selected.",
+            "Line 42: the value \"a"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FileActionsTest, FileMissingRegistersNeverReadAsksBeforeWriting)
@@ -281,7 +293,8 @@ TEST_F(FileActionsTest, FileMissingRegistersNeverReadAsksBeforeWriting)
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(dialogs.questions[0].icon, QMessageBox::Warning);
     EXPECT_FALSE(dialogs.questions[0].defaultYes);
-    EXPECT_TRUE(dialogs.questions[0].text.startsWith(QLatin1String("The file does not hold 219 of")))
+    EXPECT_TRUE(dialogs.questions[0].text.startsWith(
+        QLatin1String("The file does not hold the configuration registers 34, 36-39, 41-56, 58-255, 219 registers")))
         << dialogs.questions[0].text.toStdString();
     EXPECT_TRUE(sim->record().empty());
     EXPECT_NE(session.link.tables.RTable[40], 0x12345678) << "nothing applied";

@@ -1,5 +1,6 @@
 #include "app/persist.h"
 #include "app/session.h"
+#include "files/configfile.h"
 #include "sim/simulatedport.h"
 #include "support/casename.h"
 #include "support/eventpump.h"
@@ -186,7 +187,9 @@ TEST_F(MainWindowTest, FirstStartCreatesTheSettingsFileAndShowsTheSimulatedContr
     open();
 
     EXPECT_EQ(fileContents(settingsPath()), QByteArray("[default]\r\nPORT=SIMULATOR\r\nLANG_DLL=\r\n"));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Touchscreen Configuration Tool - BRENMARK ZOZODUVODUVO"));
+    // The simulated controller's identity is not taken for a real unit's.
+    EXPECT_EQ(window->windowTitle(),
+        QStringLiteral("Touchscreen Configuration Tool - BRENMARK ZOZODUVODUVO - simulated controller"));
     EXPECT_EQ(
         child<QComboBox>(QStringLiteral("Combo2"))->currentText(), QStringLiteral("SIMULATOR - simulated controller"));
 
@@ -305,13 +308,18 @@ TEST_F(MainWindowTest, DeutschChangesTheCaptionsAndIsRemembered)
     ASSERT_TRUE(pumpUntil([this] { return identityShown() && session->link.isIdle(); }));
 
     const auto checkGerman = [this] {
-        EXPECT_EQ(window->windowTitle(), QStringLiteral("Touchscreen-Konfigurationsprogramm - BRENMARK ZOZODUVODUVO"));
+        EXPECT_EQ(window->windowTitle(),
+            QStringLiteral("Touchscreen-Konfigurationsprogramm - BRENMARK ZOZODUVODUVO - simulierter Regler"));
+        // Qt's own buttons and the tool's texts outside the string table.
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+        EXPECT_EQ(QCoreApplication::translate("AppSession", "No answer from the controller on %1."),
+            QStringLiteral("Keine Antwort vom Regler an %1."));
         const MainMenu &menu = window->menu();
-        EXPECT_EQ(menu.file->title(), QStringLiteral("Datei"));
+        EXPECT_EQ(menu.file->title(), QStringLiteral("&Datei"));
         EXPECT_EQ(menu.load->text(), QStringLiteral("Öffnen"));
         EXPECT_EQ(menu.save->text(), QStringLiteral("Speichern"));
-        EXPECT_EQ(menu.help->title(), QStringLiteral("Hilfe"));
-        EXPECT_EQ(menu.language->title(), QStringLiteral("Sprache"));
+        EXPECT_EQ(menu.help->title(), QStringLiteral("&Hilfe"));
+        EXPECT_EQ(menu.language->title(), QStringLiteral("&Sprache"));
         EXPECT_EQ(menu.lang1->text(), QStringLiteral("English"));
         EXPECT_TRUE(menu.lang2->isChecked());
         EXPECT_EQ(child<QPushButton>(QStringLiteral("Command4_1"))->text(), QStringLiteral("Lesen"));
@@ -332,10 +340,13 @@ TEST_F(MainWindowTest, DeutschChangesTheCaptionsAndIsRemembered)
 
     window->menu().lang1->trigger();
     ASSERT_TRUE(pumpUntil([this] { return identityShown() && session->link.isIdle(); }));
-    EXPECT_EQ(window->menu().file->title(), QStringLiteral("File"));
+    EXPECT_EQ(window->menu().file->title(), QStringLiteral("&File"));
+    // Alt+F opens the File menu.
+    EXPECT_EQ(QKeySequence::mnemonic(window->menu().file->title()), QKeySequence(Qt::ALT | Qt::Key_F));
     EXPECT_EQ(tabs()->tabText(NavTabStrip::tabOf(3)), QStringLiteral("Device"));
     EXPECT_TRUE(window->menu().lang1->isChecked());
     EXPECT_EQ(setting(QStringLiteral("LANG_DLL")), QStringLiteral("RedezaZida_en"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
 TEST_F(MainWindowTest, AboutBoxShowsTitleVersionAndCreditInTheCurrentLanguage)
@@ -607,7 +618,10 @@ TEST_F(MainWindowTest, ExportStringTableWritesTheBuiltInTableIntoTheWorkingFolde
     const QByteArray table = fileContents(dir.filePath(QStringLiteral("StringTable.txt")));
     EXPECT_TRUE(table.startsWith("101\tTouchscreen Configuration Tool\r\n102\tFile\r\n"));
     EXPECT_EQ(table.count("\r\n"), 197);
-    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(dialogs.messages,
+        QStringList {
+            QStringLiteral("Touchscreen Configuration Tool: The string table was written to %1.")
+                .arg(QDir::toNativeSeparators(QDir(dir.path()).absoluteFilePath(QStringLiteral("StringTable.txt"))))});
 }
 
 TEST_F(MainWindowTest, MemoryListShowsTheTablesAsTheLastReadsLeftThem)
@@ -652,7 +666,9 @@ TEST_F(MainWindowTest, WriteAllCnfAsksBeforeWritingRegistersNeverRead)
     size_t before = commandCount();
     child<QPushButton>(QStringLiteral("CommandWriteAllCnf"))->click();
     ASSERT_EQ(dialogs.questions.size(), 1);
-    EXPECT_TRUE(dialogs.questions.first().startsWith(QStringLiteral("247 of the registers 1 to 255")))
+    EXPECT_TRUE(
+        dialogs.questions.first().startsWith(QStringLiteral("The registers 4-12, 16-32, 34, 36-255, 247 "
+                                                            "registers have not been read from this controller")))
         << dialogs.questions.first().toStdString();
     pumpFor(std::chrono::milliseconds(100));
     EXPECT_EQ(commandsFrom(before), QStringList());
@@ -667,6 +683,155 @@ TEST_F(MainWindowTest, WriteAllCnfAsksBeforeWritingRegistersNeverRead)
     const QStringList sent = commandsFrom(before);
     ASSERT_EQ(sent.size(), 255);
     EXPECT_TRUE(sent.first().startsWith(QStringLiteral(":W01")));
+    // The write ends with what the controller confirmed.
+    ASSERT_TRUE(pumpUntil([this] { return !dialogs.messages.isEmpty(); }));
+    EXPECT_EQ(dialogs.messages.last(),
+        QStringLiteral("Touchscreen Configuration Tool: 255 registers written and confirmed by the controller."));
+}
+
+// --- honest outcomes ----------------------------------------------------------------
+
+// Two units of one model share registers 00 and 01; only the serial number
+// tells them apart. What was read from the first must not be written into
+// the second without the user hearing of it.
+TEST_F(MainWindowTest, AnotherUnitOfTheSameModelForgetsTheRecordAndWriteAsks)
+{
+    open();
+    child<QPushButton>(QStringLiteral("CommandReadAllRam"))->click();
+    ASSERT_TRUE(waitIdle());
+    // With every register read, "Write" asks nothing and sends them all.
+    size_t before = commandCount();
+    child<QPushButton>(QStringLiteral("Command4_0"))->click();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+    EXPECT_EQ(commandsFrom(before).size(), 221);
+    ASSERT_TRUE(pumpUntil([this] { return !dialogs.messages.isEmpty(); }));
+    EXPECT_EQ(dialogs.messages.last(),
+        QStringLiteral("Touchscreen Configuration Tool: 220 registers written and "
+                       "confirmed by the controller; it has applied them."));
+
+    SimOptions second = simOptions;
+    second.serialNumber = 0x4B0004D3; // "K-1235"
+    sim->swapController(second);
+    child<QPushButton>(QStringLiteral("Command4_1"))->click(); // Read
+    ASSERT_TRUE(pumpUntil([this] { return line(3) == QStringLiteral("S/N: K-1235") && session->link.isIdle(); }));
+
+    before = commandCount();
+    child<QPushButton>(QStringLiteral("Command4_0"))->click();
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions.first().startsWith(
+        QStringLiteral("The configuration registers 34, 36-56, 58-255, 220 registers have not been read")))
+        << dialogs.questions.first().toStdString();
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(commandsFrom(before), QStringList()) << "No sends nothing";
+}
+
+struct BrokenFileCase
+{
+    const char *name;
+    QByteArray contents;
+    const char *reason;
+};
+
+class BrokenFileTest : public MainWindowTest, public ::testing::WithParamInterface<BrokenFileCase>
+{
+};
+
+TEST_P(BrokenFileTest, OpenSaysWhatIsWrongAndSendsNothing)
+{
+    open();
+    child<QPushButton>(QStringLiteral("CommandReadAllRam"))->click();
+    ASSERT_TRUE(waitIdle());
+    const QString path = dir.filePath(QStringLiteral("broken.cfg"));
+    writeFile(path, GetParam().contents);
+    dialogs.openAnswer = path;
+    const size_t before = commandCount();
+    window->menu().load->trigger();
+    pumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(commandsFrom(before), QStringList());
+    EXPECT_EQ(dialogs.messages,
+        QStringList {QStringLiteral("Touchscreen Configuration Tool: Error in upload procedure. Please ensure correct "
+                                    "configuration file is selected.\n\n")
+            + QLatin1String(GetParam().reason)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BrokenFileTest,
+    ::testing::Values(
+        BrokenFileCase {"BinaryFile", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10),
+            "Line 1: \"\\x89PNG\" is not the header \"#CFG_Format=1\"; this is not a configuration file."},
+        BrokenFileCase {
+            "HeaderOnly", "#CFG_Format=1\r\n", "The file has no register lines (\"N\" or \"R\", an index, a value)."},
+        BrokenFileCase {"BadValueNamesItsLine", "#CFG_Format=1\r\nR 0 01000000\r\nN 40 0102030g\r\n",
+            "Line 3: the value \"0102030g\" is not eight upper-case hexadecimal digits."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, OpenOnASilentControllerSaysSoAndClaimsNothing)
+{
+    open();
+    const QString path = dir.filePath(QStringLiteral("saved.cfg"));
+    writeFile(path, writeConfigFile(session->link.tables, false));
+    SimOptions silent = simOptions;
+    silent.silentFrom = 1;
+    sim->swapController(silent);
+
+    dialogs.openAnswer = path;
+    const size_t before = commandCount();
+    window->menu().load->trigger();
+    ASSERT_TRUE(pumpUntil([this] { return !dialogs.messages.isEmpty(); }));
+    EXPECT_EQ(dialogs.messages.last(),
+        QStringLiteral("Touchscreen Configuration Tool: The controller on SIMULATOR did not answer. Nothing was "
+                       "written. Not written or not confirmed: 34, 36-56, 58-255, 220 registers."));
+    EXPECT_EQ(commandsFrom(before).size(), 1) << "the load stops at the first unconfirmed write";
+    EXPECT_EQ(child<QLabel>(QStringLiteral("LabelPortStatus"))->text(),
+        QStringLiteral("No answer from the controller on SIMULATOR."));
+    EXPECT_EQ(line(3), QString()) << "the identity is no longer shown as current";
+}
+
+TEST_F(MainWindowTest, AnotherPortClearsTheIdentityAndOpenRefusesToCompareWithTheOldOne)
+{
+    open();
+    const QString path = dir.filePath(QStringLiteral("saved.cfg"));
+    writeFile(path, writeConfigFile(session->link.tables, false));
+    session->selectPort(kMissingPort);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(line(i), QString()) << i;
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Touchscreen Configuration Tool - BRENMARK ZOZODUVODUVO"));
+
+    dialogs.openAnswer = path;
+    window->menu().load->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages.first(),
+        QStringLiteral("Touchscreen Configuration Tool: The controller on /dev/ttyGONE has not been identified: it has "
+                       "not answered since the port was chosen or the connection was lost. Nothing was written. Press "
+                       "Read, then open the file again."));
+}
+
+TEST_F(MainWindowTest, RememberedPortAbsentAtStartUpStaysInTheSettingsAndIsTakenWhenBack)
+{
+    writeSettings("PORT=ttyUSB7\r\nLANG_DLL=\r\n");
+    open();
+    auto *status = child<QLabel>(QStringLiteral("LabelPortStatus"));
+    EXPECT_EQ(setting(QStringLiteral("PORT")), QStringLiteral("ttyUSB7"));
+    EXPECT_EQ(session->selectedPortName(), kSimulator);
+    EXPECT_EQ(status->text(),
+        QStringLiteral("The port ttyUSB7 used last time is not present; SIMULATOR is used until it is plugged in."));
+    EXPECT_EQ(window->windowTitle(),
+        QStringLiteral("Touchscreen Configuration Tool - BRENMARK ZOZODUVODUVO - simulated controller"));
+
+    // A second start before the adapter is back still remembers it.
+    open();
+    EXPECT_EQ(setting(QStringLiteral("PORT")), QStringLiteral("ttyUSB7"));
+    status = child<QLabel>(QStringLiteral("LabelPortStatus"));
+
+    ports.prepend({QStringLiteral("ttyUSB7"), QStringLiteral("FTDI FT232R USB UART")});
+    ASSERT_TRUE(pumpUntil([this] { return session->selectedPortName() == QStringLiteral("ttyUSB7"); }));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Touchscreen Configuration Tool - BRENMARK ZOZODUVODUVO"));
+    // Nothing answers on the fake adapter: the status says so.
+    ASSERT_TRUE(pumpUntil([this] { return session->link.isIdle() || session->link.QueuePos == DeviceLink::kFailed; }));
+    EXPECT_TRUE(pumpUntil([&] {
+        return status->text() == QStringLiteral("No answer from the controller on ttyUSB7.");
+    })) << status->text().toStdString();
+    EXPECT_EQ(line(3), QString());
 }
 
 TEST_F(MainWindowTest, FileMenuAndLogoButtonAskForTheirFiles)

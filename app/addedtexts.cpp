@@ -1,0 +1,179 @@
+#include "app/addedtexts.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+struct Text
+{
+    const char *english;
+    const char *german;
+};
+
+// %1, %2 stand for the same values in both languages.
+constexpr std::array kGerman = {
+    // The serial port.
+    Text {"No serial port is selected.", "Es ist keine serielle Schnittstelle gewählt."},
+    Text {"No serial port is named.", "Es ist keine serielle Schnittstelle angegeben."},
+    Text {"The connection on serial port %1 was lost: the adapter was unplugged or the line hung up.",
+        "Die Verbindung über die serielle Schnittstelle %1 ist abgebrochen: Der Adapter wurde abgezogen oder die "
+        "Leitung aufgelegt."},
+    Text {"Could not send on serial port %1: the adapter was unplugged or the line hung up.",
+        "Über die serielle Schnittstelle %1 konnte nicht gesendet werden: Der Adapter wurde abgezogen oder die "
+        "Leitung aufgelegt."},
+    Text {"Serial port %1 does not exist or is not connected. Check the cable and choose the port again.",
+        "Die serielle Schnittstelle %1 gibt es nicht, oder sie ist nicht angeschlossen. Prüfen Sie das Kabel und "
+        "wählen Sie die Schnittstelle erneut."},
+    Text {"You have no permission to use serial port %1. It belongs to the group \"%2\": add your user to that "
+          "group (for example: sudo usermod -aG %2 $USER), then log out and in again.",
+        "Sie dürfen die serielle Schnittstelle %1 nicht benutzen. Sie gehört der Gruppe \"%2\": Nehmen Sie Ihren "
+        "Benutzer in diese Gruppe auf (zum Beispiel: sudo usermod -aG %2 $USER) und melden Sie sich ab und wieder "
+        "an."},
+    Text {"You have no permission to use serial port %1. It belongs to the user \"%2\" and the group \"%3\", and "
+          "only its owner may open it. Ask the administrator to give you access, for example with a udev rule that "
+          "lets the group \"dialout\" read and write it.",
+        "Sie dürfen die serielle Schnittstelle %1 nicht benutzen. Sie gehört dem Benutzer \"%2\" und der Gruppe "
+        "\"%3\", und nur der Besitzer darf sie öffnen. Bitten Sie den Administrator um Zugriff, zum Beispiel mit "
+        "einer udev-Regel, die der Gruppe \"dialout\" Lesen und Schreiben erlaubt."},
+    Text {"Serial port %1 is in use by another program. Close that program and try again.",
+        "Die serielle Schnittstelle %1 wird von einem anderen Programm benutzt. Schließen Sie dieses Programm und "
+        "versuchen Sie es erneut."},
+    Text {"Serial port %1 is in use by another program (%2). Close that program and try again.",
+        "Die serielle Schnittstelle %1 wird von einem anderen Programm benutzt (%2). Schließen Sie dieses Programm "
+        "und versuchen Sie es erneut."},
+    Text {"%1 could not be opened as a serial port. Check that it is the serial port the controller is connected "
+          "to.",
+        "%1 konnte nicht als serielle Schnittstelle geöffnet werden. Prüfen Sie, ob der Regler an dieser "
+        "Schnittstelle angeschlossen ist."},
+    Text {"The port name \"%1\" contains a control character; give a port name such as ttyUSB0 or a device path "
+          "such as /dev/ttyUSB0.",
+        "Der Schnittstellenname \"%1\" enthält ein Steuerzeichen; geben Sie einen Namen wie ttyUSB0 oder einen "
+        "Gerätepfad wie /dev/ttyUSB0 an."},
+    Text {"The port name \"%1\" is a relative path; give a port name such as ttyUSB0 or a device path starting with "
+          "/dev/.",
+        "Der Schnittstellenname \"%1\" ist ein relativer Pfad; geben Sie einen Namen wie ttyUSB0 oder einen "
+        "Gerätepfad an, der mit /dev/ beginnt."},
+    Text {"The port %1 used last time is not present; %2 is used until it is plugged in.",
+        "Die zuletzt benutzte Schnittstelle %1 ist nicht vorhanden; bis sie angeschlossen wird, wird %2 benutzt."},
+    Text {"The port in the settings is refused (%1); %2 is used instead.",
+        "Die Schnittstelle in den Einstellungen wird abgelehnt (%1); stattdessen wird %2 benutzt."},
+    Text {"simulated controller", "simulierter Regler"},
+    Text {"No answer from the controller on %1.", "Keine Antwort vom Regler an %1."},
+
+    // Log files and the string table.
+    Text {"The log file %1 cannot be written: %2", "Die Protokolldatei %1 kann nicht geschrieben werden: %2"},
+    Text {"Writing the log file %1 failed: %2", "Das Schreiben der Protokolldatei %1 ist fehlgeschlagen: %2"},
+    Text {"The string table could not be written to %1.", "Die Texttabelle konnte nicht nach %1 geschrieben werden."},
+    Text {"The string table was written to %1.", "Die Texttabelle wurde nach %1 geschrieben."},
+
+    // Writes and their outcome.
+    Text {"1 register written and confirmed by the controller", "1 Register geschrieben und vom Regler bestätigt"},
+    Text {"%1 registers written and confirmed by the controller", "%1 Register geschrieben und vom Regler bestätigt"},
+    Text {"%1; it has applied them.", "%1; er hat sie übernommen."},
+    Text {"Nothing was written: the port %1 could not be used.",
+        "Es wurde nichts geschrieben: Die Schnittstelle %1 war nicht nutzbar."},
+    Text {"The controller on %1 did not answer. Nothing was written.",
+        "Der Regler an %1 hat nicht geantwortet. Es wurde nichts geschrieben."},
+    Text {"The connection to %1 was lost.", "Die Verbindung zu %1 ist abgebrochen."},
+    Text {
+        "The write was interrupted by another request.", "Das Schreiben wurde durch eine andere Anfrage unterbrochen."},
+    Text {"The controller on %1 did not confirm every write.",
+        "Der Regler an %1 hat nicht jeden Schreibbefehl bestätigt."},
+    Text {"%1 of %2 registers were written and confirmed.", "%1 von %2 Registern wurden geschrieben und bestätigt."},
+    Text {"Not written or not confirmed: %1.", "Nicht geschrieben oder nicht bestätigt: %1."},
+    Text {"The controller was not told to apply them (:SU# was not confirmed); write again to complete it.",
+        "Der Regler hat sie nicht übernommen (:SU# wurde nicht bestätigt); schreiben Sie erneut, um es "
+        "abzuschließen."},
+    Text {"%1, 1 register", "%1, 1 Register"},
+    Text {"%1, %2 registers", "%1, %2 Register"},
+    Text {"The controller on %1 has not been identified: it has not answered since the port was chosen or the "
+          "connection was lost. Nothing was written. Press Read, then open the file again.",
+        "Der Regler an %1 ist nicht erkannt: Er hat seit der Wahl der Schnittstelle oder seit dem Abbruch der "
+        "Verbindung nicht geantwortet. Es wurde nichts geschrieben. Drücken Sie Lesen und öffnen Sie die Datei "
+        "erneut."},
+    Text {"The file does not hold the configuration registers %1, and they have not been read from the "
+          "controller; writing them would replace its settings with values that did not come from it. Write "
+          "anyway?",
+        "Die Datei enthält die Konfigurationsregister %1 nicht, und sie wurden nicht vom Regler gelesen; sie zu "
+        "schreiben würde seine Einstellungen durch Werte ersetzen, die nicht von ihm stammen. Trotzdem schreiben?"},
+    Text {"The registers %1 have not been read from this controller; writing them would replace its settings with "
+          "values that did not come from it. Use ReadAllRam first. Write anyway?",
+        "Die Register %1 wurden nicht von diesem Regler gelesen; sie zu schreiben würde seine Einstellungen durch "
+        "Werte ersetzen, die nicht von ihm stammen. Benutzen Sie zuerst ReadAllRam. Trotzdem schreiben?"},
+    Text {"The configuration registers %1 have not been read from this controller; unless changed here they are "
+          "not written and keep the values the controller holds. Write the registers that were read or changed?",
+        "Die Konfigurationsregister %1 wurden nicht von diesem Regler gelesen; sofern sie hier nicht geändert "
+        "wurden, werden sie nicht geschrieben und behalten die Werte im Regler. Die gelesenen oder geänderten "
+        "Register schreiben?"},
+
+    // Configuration and logo files.
+    Text {"Line %1: the value \"%2\" is not eight upper-case hexadecimal digits.",
+        "Zeile %1: Der Wert \"%2\" besteht nicht aus acht hexadezimalen Großbuchstaben oder Ziffern."},
+    Text {"The file is empty.", "Die Datei ist leer."},
+    Text {"Line 1: \"%1\" is not the header \"%2\"; this is not a configuration file.",
+        "Zeile 1: \"%1\" ist nicht die Kopfzeile \"%2\"; dies ist keine Konfigurationsdatei."},
+    Text {"it does not have exactly three fields separated by single spaces",
+        "sie hat nicht genau drei durch einzelne Leerzeichen getrennte Felder"},
+    Text {"its class is not N, R or S", "ihre Klasse ist nicht N, R oder S"},
+    Text {"Line %1: register %2 is %3 in the file but %4 in the controller.",
+        "Zeile %1: Register %2 ist in der Datei %3, im Regler aber %4."},
+    Text {"Line %1: \"%2\" is not a register index from 0 to 255.",
+        "Zeile %1: \"%2\" ist keine Registernummer von 0 bis 255."},
+    Text {"The file has no register lines (\"N\" or \"R\", an index, a value).",
+        "Die Datei hat keine Registerzeilen (\"N\" oder \"R\", eine Nummer, ein Wert)."},
+    Text {"Line %1 (\"%2\") was skipped: %3.", "Zeile %1 (\"%2\") wurde übersprungen: %3."},
+    Text {"The file could not be read: %1", "Die Datei konnte nicht gelesen werden: %1"},
+    Text {"The file could not be written: %1", "Die Datei konnte nicht geschrieben werden: %1"},
+    Text {"The logo file is empty.", "Die Logodatei ist leer."},
+    Text {"Line %1 of the logo file is not a logo write (\":L\", an index 00 to 7F, eight upper-case hex digits, "
+          "\"#\"). Nothing was sent.",
+        "Zeile %1 der Logodatei ist kein Logo-Schreibbefehl (\":L\", eine Nummer 00 bis 7F, acht hexadezimale "
+        "Großbuchstaben oder Ziffern, \"#\"). Es wurde nichts gesendet."},
+    Text {"The logo file could not be read: %1", "Die Logodatei konnte nicht gelesen werden: %1"},
+
+    // Saving.
+    Text {"Register %1 did not answer. The file would hold its earlier value.",
+        "Register %1 hat nicht geantwortet. Die Datei enthielte seinen früheren Wert."},
+    Text {"These registers did not answer: %1. The file would hold their earlier values.",
+        "Diese Register haben nicht geantwortet: %1. Die Datei enthielte ihre früheren Werte."},
+    Text {"The connection was lost.", "Die Verbindung ist abgebrochen."},
+    Text {"The controller did not answer. Nothing was saved.",
+        "Der Regler hat nicht geantwortet. Es wurde nichts gespeichert."},
+    Text {"Save anyway?", "Trotzdem speichern?"},
+
+    // Parts of later versions.
+    Text {"This page is not available in this version.", "Diese Seite ist in dieser Version nicht verfügbar."},
+    Text {"The diagnostic values are not available in this version.",
+        "Die Diagnosewerte sind in dieser Version nicht verfügbar."},
+    Text {"%1 is not available in this version.", "%1 ist in dieser Version nicht verfügbar."},
+};
+
+const QHash<QString, QString> &germanTexts()
+{
+    static const QHash<QString, QString> table = [] {
+        QHash<QString, QString> hash;
+        for (const Text &text : kGerman)
+            hash.insert(QString::fromUtf8(text.english), QString::fromUtf8(text.german));
+        return hash;
+    }();
+    return table;
+}
+
+} // namespace
+
+AddedTextsTranslator::AddedTextsTranslator(QObject *parent)
+    : QTranslator(parent)
+{ }
+
+QString AddedTextsTranslator::translate(const char *, const char *sourceText, const char *, int) const
+{
+    if (!sourceText)
+        return {};
+    return germanTexts().value(QString::fromUtf8(sourceText));
+}
+
+QList<QString> AddedTextsTranslator::sourceTexts()
+{
+    return germanTexts().keys();
+}

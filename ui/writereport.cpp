@@ -1,0 +1,44 @@
+#include "ui/writereport.h"
+
+#include "app/session.h"
+#include "ui/dialogs.h"
+
+#include <QWidget>
+
+namespace {
+
+constexpr int16_t kTitle = 101; // "Touchscreen Configuration Tool"
+
+} // namespace
+
+// No parent: the report is a member of the window's own objects.
+WriteReport::WriteReport(AppSession &session, Dialogs &dialogs, QWidget *window)
+    : QObject(nullptr)
+    , m_session(session)
+    , m_dialogs(dialogs)
+    , m_window(window)
+    , m_watch(session.link)
+{
+    // The sequence ends inside the link's cycle; a modal message there would
+    // run its own event loop inside the tick. It is shown once the cycle has
+    // returned.
+    connect(&m_watch, &WriteWatch::finished, this, [this](const WriteOutcome &outcome) {
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { finished(outcome); }, Qt::QueuedConnection);
+    });
+}
+
+void WriteReport::run(const std::function<void()> &startSequence, const QStringList &notes)
+{
+    m_notes = notes;
+    m_watch.start(startSequence);
+}
+
+void WriteReport::finished(const WriteOutcome &outcome)
+{
+    QString text = describeWriteOutcome(outcome, m_session.selectedPortName());
+    if (!m_notes.isEmpty())
+        text += QStringLiteral("\n\n") + m_notes.join(QLatin1Char('\n'));
+    m_dialogs.message(
+        m_window, outcome.complete() ? QMessageBox::Information : QMessageBox::Warning, m_session.text(kTitle), text);
+}
