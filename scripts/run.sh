@@ -3,5 +3,7 @@
 # attached it opens on the built-in simulated controller ("SIMULATOR").
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+# Only the programs: the test programs are built by scripts/test.sh, and on a
+# fresh two-core machine they are most of the build time.
+bash scripts/setup.sh kalvenor-config kalvenor-cli kalvenor-sim
 exec build/bin/kalvenor-config "$@"

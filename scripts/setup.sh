@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs whatever the build, the programs and the tests need on Debian 12,
 # then configures and builds into ./build. Safe to run again: it installs
-# only what is missing and rebuilds only what changed.
+# only what is missing and rebuilds only what changed. Other arguments name
+# the targets to build (run.sh builds the programs, not the tests).
 #
 #   --fuzz           also install clang and libFuzzer (scripts/fuzz.sh)
 #   --packages-only  install, but do not configure or build
@@ -10,11 +11,13 @@ cd "$(dirname "$0")/.."
 
 fuzz=0
 build=1
+targets=()
 for arg in "$@"; do
   case "$arg" in
     --fuzz) fuzz=1 ;;
     --packages-only) build=0 ;;
-    *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
+    -*) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
+    *) targets+=(--target "$arg") ;;
   esac
 done
 
@@ -47,5 +50,5 @@ fi
 
 if ((build)); then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j"$(nproc)"
+  cmake --build build -j"$(nproc)" "${targets[@]}"
 fi
