@@ -222,14 +222,17 @@ TEST_P(CliBadPort, RefusedBeforeAnyOpen)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[default]\r\nPORT=" + c.settingsPort + "\r\nLANG_DLL=\r\n");
     }
-    const QStringList lockFiles = QDir(QStringLiteral("/run/lock")).entryList({QStringLiteral("LCK..*")});
     for (int run = 0; run < 2; ++run) {
         const CliRun result = runCli(c.arguments, 60s, m_program);
         ASSERT_TRUE(result.finished);
         EXPECT_EQ(result.exitCode, 2) << result.err.toStdString();
         EXPECT_EQ(result.errLines(), QStringList {kCliName + QLatin1String(c.message)});
     }
-    EXPECT_EQ(QDir(QStringLiteral("/run/lock")).entryList({QStringLiteral("LCK..*")}), lockFiles);
+    // The lock a cut-short name would have left (other tests' ports come and
+    // go in the same folder meanwhile).
+    const QString cutShort = QString::fromLatin1(c.settingsPort.isEmpty() ? QByteArray() : c.settingsPort.left(5));
+    if (!cutShort.isEmpty())
+        EXPECT_FALSE(QFile::exists(QStringLiteral("/run/lock/LCK..") + cutShort));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliBadPort,
