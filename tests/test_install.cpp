@@ -286,10 +286,10 @@ TEST_P(InstalledWindow, FindsItsFilesAndShowsTheChosenLanguage)
 // shows that the installed vendor file was read.
 const WindowCase kWindowCases[] = {
     {"English", "[default]\r\nPORT=SIMULATOR\r\nLANG_DLL=RedezaZida_en\r\n", "RedezaZida_en.lang",
-        "Touchscreen Configuration Tool - BRENMARK ZOZODUVODUVO", "File, Help, Language"},
+        "Touchscreen Configuration Tool - BRENMARK ZOZODUVODUVO - simulated controller", "&File, &Help, &Language"},
     {"GermanWithAdvancedCode", "[default]\r\nPORT=SIMULATOR\r\nLANG_DLL=RedezaZida_de\r\nADVANCED=tiberflauns\r\n",
-        "RedezaZida_de.lang", "Touchscreen-Konfigurationsprogramm - BRENMARK ZOZODUVODUVO",
-        "Datei, Extras, Hilfe, Sprache"},
+        "RedezaZida_de.lang", "Touchscreen-Konfigurationsprogramm - BRENMARK ZOZODUVODUVO - simulierter Regler",
+        "&Datei, &Extras, &Hilfe, &Sprache"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Install, InstalledWindow, ::testing::ValuesIn(kWindowCases),
