@@ -264,13 +264,13 @@ const CliFaultRow kCliRows[] = {
     {"silent from command 101, save", Operation::Save, opts({"--silent-from", "101"}), Surrounding::Plain, 3,
         "156 of 256 registers did not answer (100-255); nothing was saved", Saved::OldFileIntact, false},
     {"silent from command 40, load", Operation::Load, opts({"--silent-from", "40"}), Surrounding::Plain, 3,
-        "the configuration was not stored: :SU# was not sent", Saved::Nothing, false},
+        ":SU# was not sent, so the controller has not applied the load", Saved::Nothing, false},
     {"every 50th reply dropped, read-all", Operation::ReadAll, opts({"--drop-every", "50"}), Surrounding::Plain, 3,
         "5 of 256 registers did not answer", Saved::Nothing, false},
     {"every 50th reply dropped, save", Operation::Save, opts({"--drop-every", "50"}), Surrounding::Plain, 3,
         "nothing was saved", Saved::OldFileIntact, false},
     {"every 50th reply dropped, load", Operation::Load, opts({"--drop-every", "50"}), Surrounding::Plain, 3,
-        "the configuration was not stored: :SU# was not sent", Saved::Nothing, false},
+        ":SU# was not sent, so the controller has not applied the load", Saved::Nothing, false},
     {"garbage before replies, read-all", Operation::ReadAll, opts({"--garbage", "7"}), Surrounding::Plain, 0, "",
         Saved::Nothing, false},
     {"garbage before replies, save", Operation::Save, opts({"--garbage", "7"}), Surrounding::Plain, 0, "",
@@ -289,8 +289,8 @@ const CliFaultRow kCliRows[] = {
         kLost, Saved::Nothing, false},
     {"hang-up mid-sequence, save", Operation::Save, opts({"--hang-up-after", "20"}), Surrounding::Plain, 3, kLost,
         Saved::OldFileIntact, false},
-    {"hang-up mid-sequence, load", Operation::Load, opts({"--hang-up-after", "100"}), Surrounding::Plain, 3,
-        "the configuration was not stored: :SU# was not sent", Saved::Nothing, false},
+    {"hang-up mid-sequence, load", Operation::Load, opts({"--hang-up-after", "100"}), Surrounding::Plain, 3, kLost,
+        Saved::Nothing, false},
     // The files and the port.
     {"read-only settings file, read-all", Operation::ReadAll, {}, Surrounding::ReadOnlySettings, 0, "", Saved::Nothing,
         false},
@@ -396,9 +396,10 @@ TEST_P(WindowFaultMatrix, PageReadEndsInTimeAndTheWindowSaysWhy)
 }
 
 const WindowFaultRow kWindowRows[] = {
-    {"silent controller", opts({"--silent-from", "1"}), false, false, ""},
-    {"silent from command 8", opts({"--silent-from", "8"}), false, false, ""},
-    {"every 3rd reply dropped", opts({"--drop-every", "3"}), false, false, ""},
+    // A read that ends on a time-out says so in the status line.
+    {"silent controller", opts({"--silent-from", "1"}), false, false, "No answer from the controller on"},
+    {"silent from command 8", opts({"--silent-from", "8"}), false, false, "No answer from the controller on"},
+    {"every 3rd reply dropped", opts({"--drop-every", "3"}), false, false, "No answer from the controller on"},
     {"garbage before replies", opts({"--garbage", "7"}), false, true, ""},
     {"replies split in pieces", opts({"--split", "5"}), false, true, ""},
     {"hang-up mid-sequence", opts({"--hang-up-after", "5"}), false, false, "was lost"},
