@@ -107,14 +107,10 @@ QString helpText()
                           "  1  a file could not be written (save: disk full, no permission); the old\n"
                           "     file, if any, is left as it was\n"
                           "  2  usage error or bad input: unknown command or option, a malformed command\n"
-                          "     text, no port chosen or a port name that is not one, a log file that
-"
-                          "     cannot be written, a configuration file that does not match the
-"
-                          "     controller, is damaged, or leaves registers unsupplied, a profile that
-"
-                          "     lacks a key or a valid cfg, or a profile number the file does not have
-"
+                          "     text, no port chosen or a port name that is not one, a log file that\n"
+                          "     cannot be written, a configuration file that does not match the\n"
+                          "     controller, is damaged, or leaves registers unsupplied, a profile that\n"
+                          "     lacks a key or a valid cfg, or a profile number the file does not have\n"
                           "  3  the controller did not answer: a command timed out (the unanswered\n"
                           "     commands or registers are named on standard error), the controller\n"
                           "     fell silent (after 16 unanswered commands in a row the rest of the\n"
