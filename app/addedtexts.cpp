@@ -147,6 +147,24 @@ constexpr std::array kGerman = {
     Text {"The diagnostic values are not available in this version.",
         "Die Diagnosewerte sind in dieser Version nicht verfügbar."},
     Text {"%1 is not available in this version.", "%1 ist in dieser Version nicht verfügbar."},
+    Text {"The configuration backup %1 cannot be written: %2",
+        "Die Sicherung der Konfiguration %1 kann nicht geschrieben werden: %2"},
+    Text {"Backed up before the profile change: %1", "Vor dem Profilwechsel gesichert: %1"},
+    Text {"Choose another profile file", "Andere Profildatei wählen"},
+    Text {"The profile file %1 cannot be read: %2", "Die Profildatei %1 kann nicht gelesen werden: %2"},
+    Text {"The configuration could not be backed up, so the profile was not written: %1",
+        "Die Konfiguration konnte nicht gesichert werden, daher wurde das Profil nicht geschrieben: %1"},
+    Text {"The logo backup %1 cannot be written: %2", "Die Sicherung des Logos %1 kann nicht geschrieben werden: %2"},
+    Text {"The backup folder %1 cannot be created.", "Der Sicherungsordner %1 kann nicht angelegt werden."},
+    Text {"Backup before the change: %1", "Sicherung vor der Änderung: %1"},
+    Text {"Pause", "Anhalten"},
+    Text {"Enabled when the page has been read from the connected controller.",
+        "Aktiv, sobald die Seite vom angeschlossenen Regler gelesen wurde."},
+    Text {"%1 of the 256 registers did not answer, so no complete backup of the controller could be made. "
+          "Nothing was written.",
+        "%1 der 256 Register haben nicht geantwortet, daher konnte keine vollständige Sicherung des Reglers "
+        "angelegt werden. Es wurde nichts geschrieben."},
+    Text {"Clear", "Leeren"},
 };
 
 const QHash<QString, QString> &germanTexts()
