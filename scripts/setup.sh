@@ -26,7 +26,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins qt6-translations-l10n
   libgtest-dev libgmock-dev googletest
   util-linux passwd
-  bossa-cli
+  bossa-cli # bossac, the flashing tool of the firmware update and low-level flash windows
   # The install tests validate the desktop entry and metainfo; CPack derives
   # the Debian package's dependencies with dpkg-shlibdeps (dpkg-dev, file).
   desktop-file-utils appstream dpkg-dev file

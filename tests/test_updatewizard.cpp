@@ -1,0 +1,617 @@
+#include "app/stringtable.h"
+#include "firmware/lowlevelflash.h"
+#include "firmware/updatewizard.h"
+#include "link/codec.h"
+#include "support/casename.h"
+#include "support/fakerunner.h"
+#include "support/linkfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The controller on the fake port, with its processor's boot loader: after
+// ":SAMBA#" it answers only the boot loader probe, and after a flashing run
+// (the test says when) it runs its new firmware with the registers that
+// firmware keeps.
+class ControllerWithBootLoader
+{
+public:
+    std::array<int32_t, 256> r {};
+    std::array<int32_t, 256> l {};
+    bool inBootLoader = false;
+    bool bootLoaderAnswers = true;
+    bool silent = false; // no answer at all
+    uint32_t chip = 0x289B07E1; // ":U05#": SAM4S2B, silicon version 1
+    QSet<int> writesIgnored; // ":W" of these registers change nothing
+    QSet<int> logoWritesIgnored;
+
+    void serve(DeviceLink &link, FakePort &port)
+    {
+        for (int step = 0; step < 5000; ++step) {
+            if (port.written.size() > m_seen) {
+                m_seen = port.written.size();
+                if (port.isOpen())
+                    answer(port, port.written.last());
+            } else if (link.isRunning()) {
+                link.tick();
+            } else {
+                return;
+            }
+        }
+    }
+
+    // Bossac has written the image: the processor starts it.
+    void restartFromFlash() { inBootLoader = false; }
+
+private:
+    void answer(FakePort &port, const QByteArray &command)
+    {
+        if (silent)
+            return;
+        if (inBootLoader) {
+            if (command == "N#" && bootLoaderAnswers)
+                port.receive("\n\r");
+            return;
+        }
+        if (command == ":SAMBA#") {
+            inBootLoader = true;
+            return;
+        }
+        if (command.size() == 4 && command.startsWith(":S")) {
+            port.receive("!S" + command.mid(2, 1) + "#");
+            return;
+        }
+        if (command == ":S#") {
+            port.receive("!S00000000#");
+            return;
+        }
+        const char letter = command.at(1);
+        const int index = codec::ParseHexByte(QString::fromLatin1(command.mid(2, 2)));
+        const bool write = command.size() == 13;
+        std::array<int32_t, 256> &set = (letter == 'L') ? l : r;
+        if (letter == 'U') {
+            port.receive("!U05" + codec::HexLong(int32_t(chip)).toLatin1() + "#");
+            return;
+        }
+        if (write) {
+            const QSet<int> &ignored = letter == 'L' ? logoWritesIgnored : writesIgnored;
+            if (!ignored.contains(index))
+                set[index] = codec::ParseHexLong(QString::fromLatin1(command.mid(4, 8)));
+        }
+        const char replyLetter = letter == 'W' ? 'W' : letter;
+        port.receive(
+            "!" + QByteArray(1, replyLetter) + command.mid(2, 2) + codec::HexLong(set[index]).toLatin1() + "#");
+    }
+
+    qsizetype m_seen = 0;
+};
+
+QString builtIn(int16_t id)
+{
+    return stringtable::BuiltInText(id);
+}
+
+} // namespace
+
+// The wizard on a fake port and a fake bossac; the test plays the timers.
+class UpdateWizardTest : public LinkFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(LinkFixture::SetUp());
+        for (int i = 0; i < 256; ++i) {
+            controller.r[i] = 0x01010000 + i;
+            controller.l[i] = 0x0A000000 + i;
+        }
+        controller.r[0] = 0x00000001; // device type 0
+        controller.r[1] = 0x1000D02A;
+        controller.r[3] = 0x4B0004D2; // "K-1234"
+        image = dir.filePath(QStringLiteral("fw.bin"));
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(40000, '\x11'));
+        file.close();
+
+        wizard.setBackupFolder(dir.filePath(QStringLiteral("backups")));
+        wizard.setNoLogoWrite([this] { return noLogo; });
+        wizard.setPrompts({
+            [this](const QString &q) {
+                questions << q;
+                return answers.isEmpty() ? false : answers.takeFirst();
+            },
+            [this](const QString &t) { boxes << t; },
+            [this] { return chosen.isEmpty() ? QString() : chosen.takeFirst(); },
+        });
+        QObject::connect(&link.log, &MessageLog::lineAdded, &link.log, [this](const QString &line) {
+            logLines << line;
+            if (line == QLatin1String("[Tx] :SAMBA#"))
+                filesAtSamba = QDir(dir.filePath(QStringLiteral("backups"))).entryList(QDir::Files);
+        });
+        wizard.Form_Load();
+    }
+
+    // One wizard tick after the controller has answered what is on the line.
+    void step()
+    {
+        controller.serve(link, *fake);
+        wizard.tick();
+        controller.serve(link, *fake);
+    }
+
+    // Ticks until the wizard is in `state` (at most `limit` ticks).
+    bool runUntil(int16_t state, int limit = 400)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (wizard.UpdateState == state)
+                return true;
+            step();
+        }
+        return wizard.UpdateState == state;
+    }
+
+    // From "Start" to the flashing run, with the image chosen in step 3.
+    void runToFlashing()
+    {
+        chosen << image;
+        wizard.Command2_Click();
+        ASSERT_TRUE(runUntil(UpdateWizard::kFlashing)) << wizard.UpdateState;
+    }
+
+    // bossac's two runs end with these codes.
+    void finishFlashing(int unlockCode, int flashCode)
+    {
+        ASSERT_EQ(runner.starts.size(), 1);
+        runner.finish(unlockCode);
+        ASSERT_EQ(runner.starts.size(), 2);
+        if (flashCode == 0)
+            controller.restartFromFlash();
+        runner.finish(flashCode);
+    }
+
+    QStringList sentFrom(qsizetype first) const { return sent().mid(first); }
+
+    QTemporaryDir dir;
+    QString image;
+    ControllerWithBootLoader controller;
+    FakeRunner runner;
+    UpdateWizard wizard {link, runner, builtIn};
+    QList<bool> answers;
+    QStringList questions;
+    QStringList boxes;
+    QStringList chosen;
+    QStringList filesAtSamba;
+    QStringList logLines;
+    bool noLogo = false;
+};
+
+TEST_F(UpdateWizardTest, LoadShowsStartAndASecondPressCannotRestart)
+{
+    EXPECT_EQ(wizard.Label1(), QLatin1String("Press \"OK\" to start"));
+    EXPECT_EQ(wizard.Command2Caption(), QLatin1String("Start"));
+    wizard.Command2_Click();
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kReadRegisters);
+    EXPECT_EQ(wizard.Command2Caption(), QLatin1String("Continue"));
+    EXPECT_FALSE(wizard.Command2Enabled());
+    step();
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kReadLogo);
+    wizard.Command2_Click();
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kReadLogo);
+}
+
+TEST_F(UpdateWizardTest, SuccessfulUpdateRestoresAndVerifiesEverything)
+{
+    ASSERT_NO_FATAL_FAILURE(runToFlashing());
+    const QStringList before = sent();
+    // Reads, then ":SAMBA#", then the boot loader probe.
+    EXPECT_EQ(before.first(), QLatin1String(":R00#"));
+    const qsizetype samba = before.indexOf(QStringLiteral(":SAMBA#"));
+    ASSERT_GT(samba, 0);
+    EXPECT_EQ(before[samba - 1], QLatin1String(":L7F#"));
+    EXPECT_EQ(before[samba + 1], QLatin1String("N#"));
+    EXPECT_EQ(fake->baud, 115200);
+    EXPECT_FALSE(fake->isOpen()) << "bossac gets the port to itself";
+    EXPECT_EQ(wizard.Label1(), QLatin1String("Flashing Device"));
+
+    // The copy was on disk before the controller left its firmware.
+    const QString configName = QFileInfo(wizard.backup().configPath).fileName();
+    const QString logoName = QFileInfo(wizard.backup().logoPath).fileName();
+    EXPECT_TRUE(configName.startsWith(QLatin1String("K-1234_")) && configName.endsWith(QLatin1String(".cfg")));
+    EXPECT_EQ(filesAtSamba, QStringList({configName, logoName}));
+    const qsizetype backupLine = logLines.indexOf("Backup of the configuration: " + wizard.backup().configPath);
+    ASSERT_GE(backupLine, 0);
+    EXPECT_LT(backupLine, logLines.indexOf(QStringLiteral("[Tx] :SAMBA#")));
+
+    ASSERT_EQ(runner.starts.size(), 1);
+    EXPECT_EQ(runner.starts[0].arguments, QStringList({"-u", "-U0", "-pttyFAKE"}));
+    // The wizard keeps ticking while bossac runs.
+    step();
+    step();
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kFlashing);
+    ASSERT_NO_FATAL_FAILURE(finishFlashing(1, 0));
+    EXPECT_EQ(runner.starts[1].arguments, QStringList({"-e", "-w", "-b", "-v", "-U0", "-pttyFAKE", image}));
+
+    // The new firmware starts with its defaults: the configuration is gone.
+    for (int i = 2; i < 256; ++i)
+        controller.r[i] = 0;
+    controller.l.fill(0);
+
+    const qsizetype afterFlash = sent().size();
+    QSignalSpy topmost(&wizard, &UpdateWizard::topmostRequested);
+    ASSERT_TRUE(runUntil(UpdateWizard::kReconnect));
+    EXPECT_EQ(wizard.Label1(), QLatin1String("Power cycle the device."));
+    step();
+    EXPECT_EQ(fake->baud, 9600);
+    EXPECT_TRUE(fake->isOpen());
+    EXPECT_FALSE(link.rx.RawMode);
+    EXPECT_EQ(topmost.count(), 1);
+    EXPECT_EQ(wizard.interval(), std::chrono::milliseconds(1000));
+    EXPECT_EQ(sent()[afterFlash], QLatin1String(":S#"));
+    step();
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kRestoreRegisters);
+    EXPECT_EQ(wizard.Label1(), QLatin1String("Writing Settings"));
+    EXPECT_EQ(wizard.interval(), std::chrono::milliseconds(5000));
+
+    ASSERT_TRUE(runUntil(UpdateWizard::kFinished));
+    EXPECT_EQ(wizard.Label1(), QLatin1String("Update Complete"));
+    EXPECT_DOUBLE_EQ(link.progress.barFraction(), 1.0);
+    step();
+    EXPECT_EQ(wizard.Command2Caption(), QLatin1String("Exit"));
+    EXPECT_TRUE(wizard.Command2Enabled());
+
+    const QStringList after = sentFrom(afterFlash);
+    EXPECT_FALSE(after.contains(QStringLiteral(":W00") + codec::HexLong(1) + "#")) << "register 00 is never written";
+    EXPECT_TRUE(after.contains(QStringLiteral(":W01") + codec::HexLong(0x1000D02A) + "#"));
+    EXPECT_TRUE(after.contains(QStringLiteral(":L7F") + codec::HexLong(0x0A00007F) + "#"));
+    const qsizetype sp = after.indexOf(QStringLiteral(":SP#"));
+    const qsizetype sr = after.indexOf(QStringLiteral(":SR#"));
+    ASSERT_GT(sp, 0);
+    EXPECT_GT(sr, sp);
+    EXPECT_EQ(after[sr + 1], QLatin1String(":R01#"));
+    EXPECT_TRUE(after.mid(sr).contains(QStringLiteral(":R28#")));
+    EXPECT_TRUE(after.mid(sr).contains(QStringLiteral(":L7F#")));
+    EXPECT_EQ(controller.r[0x28], 0x01010028);
+    EXPECT_EQ(controller.l[0x40], 0x0A000040);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(wizard.failure(), UpdateWizard::Failure::None);
+}
+
+TEST_F(UpdateWizardTest, RestoredRegistersThatDoNotReadBackFailWithTheirNames)
+{
+    ASSERT_NO_FATAL_FAILURE(runToFlashing());
+    ASSERT_NO_FATAL_FAILURE(finishFlashing(0, 0));
+    for (int i = 2; i < 256; ++i)
+        controller.r[i] = 0;
+    controller.writesIgnored = {0x28, 0x40};
+    controller.logoWritesIgnored = {0x05};
+    controller.l.fill(0);
+    ASSERT_TRUE(runUntil(UpdateWizard::kFailed));
+    EXPECT_EQ(wizard.failure(), UpdateWizard::Failure::NotVerified);
+    EXPECT_EQ(wizard.differingRegisters(), QList<int>({0x28, 0x40}));
+    EXPECT_EQ(wizard.differingLogo(), QList<int>({0x05}));
+    EXPECT_TRUE(wizard.Label1().startsWith(QLatin1String("Firmware update failed.")));
+    EXPECT_TRUE(wizard.Label1().contains(QLatin1String("28, 40")));
+    EXPECT_TRUE(wizard.Label1().contains(wizard.backup().configPath));
+    step();
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kIdle);
+    EXPECT_EQ(wizard.Command2Caption(), QLatin1String("Start"));
+}
+
+TEST_F(UpdateWizardTest, NoLogoWriteSkipsTheLogoAndItsCheck)
+{
+    noLogo = true;
+    ASSERT_NO_FATAL_FAILURE(runToFlashing());
+    ASSERT_NO_FATAL_FAILURE(finishFlashing(0, 0));
+    const qsizetype afterFlash = sent().size();
+    ASSERT_TRUE(runUntil(UpdateWizard::kLogoDelay));
+    step();
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kStore) << "no countdown without a logo write";
+    ASSERT_TRUE(runUntil(UpdateWizard::kFinished));
+    for (const QString &command : sentFrom(afterFlash))
+        EXPECT_FALSE(command.startsWith(QLatin1String(":L"))) << qPrintable(command);
+}
+
+TEST_F(UpdateWizardTest, FailedFlashingLeavesStepMinusOneWithThePortAt9600)
+{
+    ASSERT_NO_FATAL_FAILURE(runToFlashing());
+    runner.finish(0);
+    runner.print("Verify failed\nPage errors: 1\n");
+    runner.finish(2);
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kFailed) << "not waiting in step 51";
+    EXPECT_EQ(fake->baud, 9600);
+    EXPECT_TRUE(fake->isOpen());
+    EXPECT_FALSE(link.rx.RawMode);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QLatin1String("Firmware update failed.")));
+    EXPECT_TRUE(boxes[0].contains(QLatin1String("exit code 2")));
+    EXPECT_TRUE(boxes[0].contains(QLatin1String("Page errors: 1")));
+    EXPECT_EQ(wizard.failure(), UpdateWizard::Failure::FlashFailed);
+    step();
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kIdle);
+    EXPECT_EQ(wizard.Command2Caption(), QLatin1String("Start"));
+    EXPECT_EQ(wizard.interval(), std::chrono::milliseconds(200));
+}
+
+TEST_F(UpdateWizardTest, MissingBossacIsFoundBeforeTheControllerLeavesItsFirmware)
+{
+    runner.installed = false;
+    chosen << image;
+    wizard.Command2_Click();
+    ASSERT_TRUE(runUntil(UpdateWizard::kIdle));
+    EXPECT_FALSE(sent().contains(QStringLiteral(":SAMBA#")));
+    EXPECT_TRUE(runner.starts.isEmpty());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QLatin1String("install the bossa-cli package")));
+    EXPECT_EQ(wizard.failure(), UpdateWizard::Failure::BossacMissing);
+}
+
+TEST_F(UpdateWizardTest, BossacThatFailsToStartIsReportedAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(runToFlashing());
+    runner.refuseStart(QStringLiteral("Permission denied"));
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kFailed);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QLatin1String("install the bossa-cli package")));
+    EXPECT_EQ(fake->baud, 9600);
+}
+
+struct RefusedImage
+{
+    const char *name;
+    qint64 size; // -1: missing
+    const char *reason;
+};
+
+class RefusedImageTest : public UpdateWizardTest, public ::testing::WithParamInterface<RefusedImage>
+{
+};
+
+// Chosen beforehand (the command line): refused before ":SAMBA#".
+TEST_P(RefusedImageTest, PresetImageIsRefusedWithNothingSent)
+{
+    const RefusedImage &c = GetParam();
+    const QString path = dir.filePath(QStringLiteral("bad.bin"));
+    if (c.size >= 0) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(c.size, '\x22'));
+    }
+    wizard.setImage(path);
+    wizard.Command2_Click();
+    ASSERT_TRUE(runUntil(UpdateWizard::kIdle));
+    EXPECT_EQ(wizard.failure(), UpdateWizard::Failure::ImageRefused);
+    EXPECT_FALSE(sent().contains(QStringLiteral(":SAMBA#")));
+    EXPECT_TRUE(runner.starts.isEmpty());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QLatin1String(c.reason))) << qPrintable(boxes[0]);
+}
+
+// Chosen in step 3: the reason is shown and the dialog comes back.
+TEST_P(RefusedImageTest, ChosenImageIsRefusedAndAnotherOneAsked)
+{
+    const RefusedImage &c = GetParam();
+    const QString path = dir.filePath(QStringLiteral("bad.bin"));
+    if (c.size >= 0) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(c.size, '\x22'));
+    }
+    chosen << path << image;
+    wizard.Command2_Click();
+    ASSERT_TRUE(runUntil(UpdateWizard::kChooseImage));
+    step();
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kChooseImage);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QLatin1String(c.reason))) << qPrintable(boxes[0]);
+    EXPECT_FALSE(sent().contains(QStringLiteral("N#")));
+    step();
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kProbeBootLoader);
+    EXPECT_EQ(wizard.imagePath(), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedImageTest,
+    ::testing::Values(RefusedImage {"oversized", 131073, "more than the 131072 bytes"},
+        RefusedImage {"empty", 0, "is empty"}, RefusedImage {"missing", -1, "does not exist"}),
+    ByCaseName());
+
+TEST_F(UpdateWizardTest, CancelledDialogAsksAgainOnTheNextTick)
+{
+    wizard.Command2_Click();
+    ASSERT_TRUE(runUntil(UpdateWizard::kChooseImage));
+    step();
+    step();
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kChooseImage);
+    chosen << image;
+    step();
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kProbeBootLoader);
+}
+
+TEST_F(UpdateWizardTest, SilentBootLoaderAsksAndNoEndsInFailureAt9600)
+{
+    controller.bootLoaderAnswers = false;
+    chosen << image;
+    wizard.Command2_Click();
+    ASSERT_TRUE(runUntil(UpdateWizard::kProbeBootLoader));
+    EXPECT_TRUE(link.rx.RawMode);
+    answers << true << false;
+    for (int i = 0; i < 50; ++i)
+        step();
+    EXPECT_TRUE(questions.isEmpty()) << "the question comes on the 51st tick of step 4";
+    step();
+    ASSERT_EQ(questions, QStringList({"Device not detected, continue to wait?"}));
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kProbeBootLoader);
+    EXPECT_EQ(wizard.TickCount, 0);
+    for (int i = 0; i < 51; ++i)
+        step();
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kFailed);
+    EXPECT_EQ(wizard.failure(), UpdateWizard::Failure::NoBootLoader);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].left(23), QLatin1String("Firmware update failed."));
+    step();
+    EXPECT_EQ(fake->baud, 9600);
+    EXPECT_FALSE(link.rx.RawMode);
+    EXPECT_TRUE(fake->isOpen());
+    EXPECT_TRUE(runner.starts.isEmpty());
+}
+
+TEST_F(UpdateWizardTest, ControllerSilentAfterFlashingOffersARefresh)
+{
+    ASSERT_NO_FATAL_FAILURE(runToFlashing());
+    ASSERT_NO_FATAL_FAILURE(finishFlashing(0, 0));
+    controller.silent = true;
+    answers << false << true; // do not wait, re-flash
+    ASSERT_TRUE(runUntil(UpdateWizard::kAwaitController));
+    for (int i = 0; i < 10 && questions.isEmpty(); ++i)
+        step();
+    EXPECT_EQ(questions, QStringList({"Device not detected - continue to wait?", "Try to re-flash device??"}));
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kProbeBootLoader);
+    EXPECT_EQ(fake->baud, 115200);
+    EXPECT_TRUE(link.rx.RawMode);
+    EXPECT_EQ(wizard.interval(), std::chrono::milliseconds(1000)) << "the interval stays at 1000 ms";
+
+    // The boot loader answers again: a second flashing run.
+    controller.silent = false;
+    controller.inBootLoader = true;
+    ASSERT_TRUE(runUntil(UpdateWizard::kFlashing));
+    EXPECT_EQ(runner.starts.size(), 3);
+}
+
+TEST_F(UpdateWizardTest, ControllerSilentAfterFlashingAndTwoNosFail)
+{
+    ASSERT_NO_FATAL_FAILURE(runToFlashing());
+    ASSERT_NO_FATAL_FAILURE(finishFlashing(0, 0));
+    controller.silent = true;
+    ASSERT_TRUE(runUntil(UpdateWizard::kFailed));
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(wizard.Label1(), QLatin1String("Firmware update failed."));
+    EXPECT_TRUE(boxes.isEmpty()) << "a label, no box";
+    EXPECT_EQ(wizard.failure(), UpdateWizard::Failure::NoAnswerAfterFlash);
+}
+
+TEST_F(UpdateWizardTest, SilentControllerFailsTheFirstRead)
+{
+    controller.silent = true;
+    wizard.Command2_Click();
+    ASSERT_TRUE(runUntil(UpdateWizard::kIdle));
+    EXPECT_EQ(wizard.failure(), UpdateWizard::Failure::ReadFailed);
+    EXPECT_EQ(boxes, QStringList({"Firmware update failed.\n\nThe controller did not answer the register read."}));
+    EXPECT_EQ(wizard.Command2Caption(), QLatin1String("Start"));
+    EXPECT_FALSE(sent().contains(QStringLiteral(":SAMBA#")));
+}
+
+TEST_F(UpdateWizardTest, ClosingInTheBootLoaderStopsBossacAndLeavesTheLineNormal)
+{
+    EXPECT_FALSE(wizard.closeNeedsConfirmation());
+    ASSERT_NO_FATAL_FAILURE(runToFlashing());
+    EXPECT_TRUE(wizard.closeNeedsConfirmation());
+    wizard.closeDown();
+    EXPECT_EQ(runner.stops, 1);
+    EXPECT_EQ(fake->baud, 9600);
+    EXPECT_TRUE(fake->isOpen());
+    EXPECT_FALSE(link.rx.RawMode);
+    EXPECT_TRUE(boxes.isEmpty()) << "the stopped run reports nothing after the window closed";
+}
+
+TEST_F(UpdateWizardTest, CancelDuringTheRunFailsAndReopensThePort)
+{
+    ASSERT_NO_FATAL_FAILURE(runToFlashing());
+    wizard.cancelFlashing();
+    EXPECT_EQ(runner.stops, 1);
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kFailed);
+    EXPECT_EQ(wizard.failure(), UpdateWizard::Failure::FlashFailed);
+    EXPECT_EQ(fake->baud, 9600);
+    EXPECT_TRUE(fake->isOpen());
+}
+
+TEST_F(UpdateWizardTest, Sam3n2bAsksForAPowerCycle)
+{
+    controller.chip = 0x29490763;
+    chosen << image;
+    wizard.Command2_Click();
+    ASSERT_TRUE(runUntil(UpdateWizard::kProbeBootLoader));
+    EXPECT_EQ(wizard.Label1(), QLatin1String("Power cycle the device."));
+}
+
+TEST_F(UpdateWizardTest, OtherProcessorsKeepTheReadingTextUntilTheBootLoaderAnswers)
+{
+    chosen << image;
+    wizard.Command2_Click();
+    ASSERT_TRUE(runUntil(UpdateWizard::kProbeBootLoader));
+    EXPECT_EQ(wizard.Label1(), QLatin1String("Reading Current Settings"));
+    EXPECT_EQ(link.tables.U5, int32_t(0x289B07E0)) << "the silicon version bits are cleared";
+}
+
+// --- the low-level flash window ---------------------------------------------
+
+class LowLevelFlashTest : public LinkFixture
+{
+protected:
+    FakeRunner runner;
+    LowLevelFlash flash {link, runner};
+    QSignalSpy finished {&flash, &LowLevelFlash::finished};
+};
+
+TEST_F(LowLevelFlashTest, ExecuteRunsUnlockThenTheTextAsWritten)
+{
+    flash.Command1_Click();
+    EXPECT_EQ(sent(), QStringList({":SAMBA#"}));
+    flash.fileName = QStringLiteral("/tmp/fw.bin");
+    flash.Command2_Click();
+    EXPECT_EQ(flash.Text1, QLatin1String(R"(bossac -w -e -u -b -v -U0 -pttyFAKE "/tmp/fw.bin")"));
+    flash.Text1 += QStringLiteral(" -d");
+    ASSERT_TRUE(flash.Command4_Click());
+    EXPECT_FALSE(fake->isOpen());
+    EXPECT_EQ(fake->baud, 115200);
+    runner.finish(1);
+    ASSERT_EQ(runner.starts.size(), 2);
+    EXPECT_EQ(runner.starts[0].arguments, QStringList({"-u", "-U0", "-pttyFAKE"}));
+    EXPECT_EQ(runner.starts[1].arguments,
+        QStringList({"-w", "-e", "-u", "-b", "-v", "-U0", "-pttyFAKE", "/tmp/fw.bin", "-d"}));
+    runner.finish(0);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished[0][1].toString(), QLatin1String("Power Cylce Device"));
+    EXPECT_TRUE(fake->isOpen());
+    EXPECT_EQ(fake->baud, 9600);
+}
+
+TEST_F(LowLevelFlashTest, LockSuppressesTheUnlockRun)
+{
+    flash.options.lock = FlashOptions::Checked;
+    flash.fileName = QStringLiteral("/tmp/fw.bin");
+    flash.Command2_Click();
+    ASSERT_TRUE(flash.Command4_Click());
+    ASSERT_EQ(runner.starts.size(), 1);
+    EXPECT_EQ(runner.starts[0].arguments.first(), QLatin1String("-w"));
+    EXPECT_TRUE(runner.starts[0].arguments.contains(QStringLiteral("-l")));
+    runner.finish(3);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_TRUE(finished[0][1].toString().startsWith(QLatin1String("firmware load failed")));
+    EXPECT_EQ(fake->baud, 9600);
+    EXPECT_TRUE(fake->isOpen());
+}
+
+TEST_F(LowLevelFlashTest, NothingHappensBeforeAnImageIsChosen)
+{
+    flash.Text1 = QStringLiteral("bossac -i -U0 -pttyFAKE");
+    EXPECT_FALSE(flash.Command4_Click());
+    EXPECT_TRUE(runner.starts.isEmpty());
+    EXPECT_TRUE(fake->isOpen());
+}
+
+TEST_F(LowLevelFlashTest, MissingBossacSaysWhatToInstall)
+{
+    runner.installed = false;
+    flash.fileName = QStringLiteral("/tmp/fw.bin");
+    flash.Command2_Click();
+    ASSERT_TRUE(flash.Command4_Click());
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_TRUE(finished[0][1].toString().startsWith(QLatin1String("firmware load failed")));
+    EXPECT_TRUE(finished[0][1].toString().contains(QLatin1String("install the bossa-cli package")));
+    EXPECT_TRUE(fake->isOpen());
+}
