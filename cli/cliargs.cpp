@@ -33,6 +33,7 @@ constexpr std::array kCommands {
     CommandSpec {"watch", 0, 0, " [--count N] [--interval MS]"},
     CommandSpec {"profiles", 1, 1, " FILE"},
     CommandSpec {"profile", 2, 2, " FILE N [--allow-missing] [--no-backup]"},
+    CommandSpec {"firmware", 1, 1, " IMAGE [--no-logo] [--yes]"},
 };
 
 // A whole number in a range, for --count and --interval.
@@ -119,8 +120,10 @@ QString checkOperands(const CliArgs &args, const CommandSpec &entry)
         return QStringLiteral("--dry-run is an option of load only");
     if (args.command == QLatin1String("co2"))
         return checkCo2Operands(args, entry);
-    if (args.yes)
-        return QStringLiteral("--yes is an option of co2 calibrate only");
+    if (args.noLogo && args.command != QLatin1String("firmware"))
+        return QStringLiteral("--no-logo is an option of firmware only");
+    if (args.yes && args.command != QLatin1String("firmware"))
+        return QStringLiteral("--yes is an option of co2 calibrate and firmware only");
     if ((args.countGiven || args.intervalGiven) && args.command != QLatin1String("watch"))
         return QStringLiteral("--count and --interval are options of watch only");
     if ((args.allowMissing || args.noBackup) && args.command != QLatin1String("profile"))
@@ -183,6 +186,8 @@ CliParse parseCliArgs(const QStringList &arguments)
             args.allNonvol = true;
         } else if (arg == QLatin1String("--dry-run")) {
             args.dryRun = true;
+        } else if (arg == QLatin1String("--no-logo")) {
+            args.noLogo = true;
         } else if (arg == QLatin1String("--yes")) {
             args.yes = true;
         } else if (isOptionNamed(arg, QStringLiteral("--count"))) {

@@ -14,7 +14,8 @@ struct CliArgs
     QStringList operands;
     bool allNonvol = false; // save --all-nonvol
     bool dryRun = false; // load --dry-run
-    bool yes = false; // co2 calibrate --yes
+    bool noLogo = false; // firmware --no-logo
+    bool yes = false; // co2 calibrate --yes, firmware --yes
     int count = 0; // watch --count: rows to print; 0 until stopped
     int intervalMs = 1000; // watch --interval: from one pass's start to the next
     bool countGiven = false;

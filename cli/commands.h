@@ -39,3 +39,13 @@ struct ProfileRequest
     bool noBackup = false;
 };
 int runProfile(CliSession &session, const ProfileRequest &request);
+
+struct FirmwareOptions
+{
+    QString image;
+    bool noLogo = false;
+    bool yes = false;
+};
+// Checks the image before the port is opened: exit code 2 when refused.
+int checkFirmwareArguments(const FirmwareOptions &options);
+int runFirmware(CliSession &session, const FirmwareOptions &options);

@@ -8,5 +8,7 @@ enum ExitCode : int {
     kExitUsage = 2, // bad command line or bad input file
     kExitNoAnswer = 3, // the controller did not answer, or the line went away
     kExitPortFailed = 4, // the port could not be opened
+    kExitFlashFailed = 5, // bossac failed, could not start, or was stopped
+    kExitNotVerified = 6, // the restored configuration did not read back as saved
     kExitInterrupted = 130, // stopped by Ctrl-C or SIGTERM (128 + SIGINT, as shells report it)
 };

@@ -36,6 +36,12 @@ int runCommand(const CliArgs &args)
                                          : problem);
         return kExitUsage;
     }
+    const FirmwareOptions firmware {args.operands.value(0), args.noLogo, args.yes};
+    if (args.command == QLatin1String("firmware")) {
+        const int checked = checkFirmwareArguments(firmware);
+        if (checked != kExitOk)
+            return checked;
+    }
 
     CliSession session;
     const int opened = session.open(port, args.logFile);
@@ -56,6 +62,8 @@ int runCommand(const CliArgs &args)
         return runDiag(session);
     if (args.command == QLatin1String("watch"))
         return runWatch(session, args.count, args.intervalMs);
+    if (args.command == QLatin1String("firmware"))
+        return runFirmware(session, firmware);
     if (args.command == QLatin1String("save"))
         return runSave(session, args.operands.first(), args.allNonvol);
     if (args.command == QLatin1String("profile"))

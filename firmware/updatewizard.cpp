@@ -123,8 +123,11 @@ void UpdateWizard::tick()
         return;
     m_inTick = true;
     ++TickCount;
+    const int16_t before = UpdateState;
     runStep();
     m_inTick = false;
+    if (UpdateState != before)
+        emit stepChanged(UpdateState);
 }
 
 void UpdateWizard::runStep()
@@ -642,7 +645,8 @@ void UpdateWizard::closeDown()
     m_timer.stop();
     if (m_flashRun.isRunning())
         m_flashRun.cancel();
-    restoreNormalLine();
+    if (UpdateState != kIdle || m_link.rx.RawMode || m_link.baudRate() != kControllerBaud || !m_link.isPortOpen())
+        restoreNormalLine();
     Check1 = false;
     UpdateState = kIdle;
 }

@@ -157,6 +157,8 @@ public:
 
 signals:
     void changed(); // Label1, Command2 or the step
+    // A tick moved UpdateState on (benchmarks time the phases by it).
+    void stepChanged(int16_t step);
     void intervalChanged(std::chrono::milliseconds interval);
     // Step 6: the window stays above all others from here on.
     void topmostRequested();

@@ -5,12 +5,14 @@
 #include "device/bulkroutines.h"
 #include "device/regclass.h"
 #include "device/writeoutcome.h"
+#include "sim/flashport.h"
 #include "ui/aboutbox.h"
 #include "ui/co2frame.h"
 #include "ui/commsframe.h"
 #include "ui/debugarea.h"
 #include "ui/diagnosticsframe.h"
 #include "ui/dialogs.h"
+#include "ui/firmwarewindow.h"
 #include "ui/logpanel.h"
 #include "ui/memorylistwindow.h"
 #include "ui/namedwidgets.h"
@@ -19,6 +21,7 @@
 #include "ui/portcombo.h"
 #include "ui/profilewindow.h"
 #include "ui/progressdisplay.h"
+#include "ui/sambawindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -151,9 +154,9 @@ void Form1::connectMenu()
 {
     connect(m_menu.load, &QAction::triggered, &m_files, &FileActions::open);
     connect(m_menu.save, &QAction::triggered, this, [this] { m_files.save(saveAllNonvol()); });
-    connect(m_menu.fwupdate, &QAction::triggered, this, [this] { notAvailable(m_menu.fwupdate->text()); });
+    connect(m_menu.fwupdate, &QAction::triggered, this, &Form1::fwupdate_Click);
     connect(m_menu.profileChange, &QAction::triggered, this, &Form1::openProfileChange);
-    connect(m_menu.samba, &QAction::triggered, this, [this] { notAvailable(m_menu.samba->text()); });
+    connect(m_menu.samba, &QAction::triggered, this, &Form1::openLowLevelFlash);
     connect(m_menu.about, &QAction::triggered, this, &Form1::openAbout);
     connect(m_menu.lang1, &QAction::triggered, this, [this] { m_session.chooseLanguage(AppSession::kEnglishDll); });
     connect(m_menu.lang2, &QAction::triggered, this, [this] { m_session.chooseLanguage(AppSession::kGermanDll); });
@@ -170,7 +173,7 @@ void Form1::connectDebugArea()
     connect(debug, &DebugArea::writeAllCnf, this, &Form1::writeAllCnf);
     connect(debug, &DebugArea::readAllFlash, this, [&link] { ReadAllFlash(link); });
     connect(debug, &DebugArea::profileToFlash, this, [&link] { ProfileToFlash(link); });
-    connect(debug, &DebugArea::samba, this, [this] { notAvailable(m_menu.samba->text()); });
+    connect(debug, &DebugArea::samba, this, &Form1::openLowLevelFlash);
     connect(debug, &DebugArea::showNonvol, this, &Form1::openMemoryList);
     connect(m_pages->diagnosticsFrame(), &DiagnosticsFrame::writeAllCnfRequested, this, &Form1::writeAllCnf);
 }
@@ -302,6 +305,32 @@ void Form1::openProfileChange()
     auto *wizard = new Form3(m_session, m_dialogs, this);
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     wizard->show();
+}
+
+// The warning (text 7010) and "Do you want to continue?" (7011); No is the
+// default, as a wrong step can leave the controller without firmware.
+void Form1::fwupdate_Click()
+{
+    const QString question = m_session.text(7010) + QStringLiteral("\r\r") + m_session.text(7011);
+    if (!m_dialogs.question(this, QMessageBox::Warning, title(), question, false))
+        return;
+    Form2::Setup setup;
+    setup.texts = [this](int16_t id) { return m_session.text(id); };
+    setup.noLogoWrite = [this] { return noLogoWrite(); };
+    setup.flashPort = [this] { return bossacPortName(m_session.link); };
+    auto *wizard = new Form2(m_session.link, m_dialogs, setup, this);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->open();
+}
+
+void Form1::openLowLevelFlash()
+{
+    Form4::Setup setup;
+    setup.title = title();
+    setup.flashPort = [this] { return bossacPortName(m_session.link); };
+    auto *window = new Form4(m_session.link, m_dialogs, setup, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->open();
 }
 
 void Form1::openMemoryList()

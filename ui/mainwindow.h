@@ -38,6 +38,7 @@ public:
     bool saveAllNonvol() const;
 
     const MainMenu &menu() const { return m_menu; }
+
     PageArea *pages() const { return m_pages; }
 
 protected:
@@ -56,6 +57,8 @@ private:
     void openAbout();
     void openMemoryList();
     void openProfileChange();
+    void fwupdate_Click();
+    void openLowLevelFlash();
     void writeAllCnf();
     void mainWrite();
     void exportStringTable();

@@ -281,22 +281,42 @@ TEST_F(MainWindowTest, SettingsThatCannotBeStoredAreReported)
     EXPECT_TRUE(dialogs.messages.first().contains(settingsPath())) << dialogs.messages.first().toStdString();
 }
 
-TEST_F(MainWindowTest, ToolsOfLaterVersionsSayTheyAreNotAvailable)
+TEST_F(MainWindowTest, ToolsMenuOpensTheFirmwareWindowsAfterTheWarning)
 {
     writeSettings("PORT=SIMULATOR\r\nLANG_DLL=\r\nADVANCED=tiberflauns\r\n");
     open();
     const MainMenu &menu = window->menu();
+    const QString warning = QStringLiteral(
+        "WARNING: Failure to follow the instructions precisely may permanently lock your device and require a "
+        "factory re-program. \r\rDo you want to continue?");
+
+    dialogs.questionAnswer = false;
     menu.fwupdate->trigger();
+    EXPECT_EQ(dialogs.questions, QStringList({warning}));
+    EXPECT_EQ(window->findChild<QDialog *>(QStringLiteral("Form2")), nullptr) << "No opens nothing";
+
+    dialogs.questionAnswer = true;
+    menu.fwupdate->trigger();
+    auto *wizard = window->findChild<QDialog *>(QStringLiteral("Form2"));
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_EQ(wizard->windowTitle(), QLatin1String("Firmware Update"));
+    EXPECT_EQ(wizard->findChild<QPushButton *>(QStringLiteral("Command2"))->text(), QLatin1String("Start"));
+    wizard->close();
+
     menu.samba->trigger();
-    EXPECT_EQ(dialogs.messages,
-        QStringList(
-            {QStringLiteral("Touchscreen Configuration Tool: Firmware Update is not available in this version."),
-                QStringLiteral("Touchscreen Configuration Tool: Low Level Flash is not available in this version.")}));
-    // Profile Change is there: it warns first, and No (the answer here) leaves it closed.
+    auto *samba = window->findChild<QDialog *>(QStringLiteral("Form4"));
+    ASSERT_NE(samba, nullptr);
+    EXPECT_EQ(samba->windowTitle(), QLatin1String("SAMBA"));
+    samba->close();
+
+    // Profile Change warns first too, and No (the answer here) leaves it closed.
+    dialogs.questionAnswer = false;
+    dialogs.questions.clear();
     menu.profileChange->trigger();
     ASSERT_EQ(dialogs.questions.size(), 1);
     EXPECT_TRUE(dialogs.questions[0].startsWith(QLatin1String("WARNING: Failure to follow the instructions")));
-    EXPECT_EQ(dialogs.messages.size(), 2);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << qPrintable(dialogs.messages.join('\n'));
 }
 
 // --- languages ----------------------------------------------------------------------

@@ -1,0 +1,128 @@
+#include "cli/commands.h"
+
+#include "app/stringtable.h"
+#include "cli/clisession.h"
+#include "cli/console.h"
+#include "cli/exitcode.h"
+#include "firmware/imagecheck.h"
+#include "firmware/qtprocessrunner.h"
+#include "firmware/updatewizard.h"
+#include "sim/flashport.h"
+
+#include <QEventLoop>
+#include <QHash>
+
+namespace {
+
+// The largest flash of the family: the processor is not known before the
+// controller has been read, and the wizard checks again against its own.
+constexpr qint64 kLargestFlash = 256 * 1024;
+
+// --yes answers Yes to a question this many times, then No: waiting for a
+// controller that never comes back must end some time.
+int yesLimit(const QString &question)
+{
+    return question == QLatin1String("Try to re-flash device??") ? 1 : 2;
+}
+
+int exitCodeFor(UpdateWizard::Failure failure)
+{
+    switch (failure) {
+    case UpdateWizard::Failure::None:
+        return kExitOk;
+    case UpdateWizard::Failure::ImageRefused:
+        return kExitUsage;
+    case UpdateWizard::Failure::BackupFailed:
+        return kExitFileFailed;
+    case UpdateWizard::Failure::BossacMissing:
+    case UpdateWizard::Failure::FlashFailed:
+        return kExitFlashFailed;
+    case UpdateWizard::Failure::NotVerified:
+        return kExitNotVerified;
+    case UpdateWizard::Failure::ReadFailed:
+    case UpdateWizard::Failure::NoBootLoader:
+    case UpdateWizard::Failure::NoAnswerAfterFlash:
+        return kExitNoAnswer;
+    }
+    return kExitNoAnswer;
+}
+
+} // namespace
+
+int checkFirmwareArguments(const FirmwareOptions &options)
+{
+    const ImageCheck check = checkFirmwareImage(options.image, kLargestFlash);
+    if (check.ok())
+        return kExitOk;
+    console::err(check.error);
+    return kExitUsage;
+}
+
+int runFirmware(CliSession &session, const FirmwareOptions &options)
+{
+    DeviceLink &link = session.link();
+    QtProcessRunner runner;
+    UpdateWizard wizard(link, runner, [](int16_t id) { return stringtable::BuiltInText(id); });
+    wizard.setImage(options.image);
+    wizard.setNoLogoWrite([&options] { return options.noLogo; });
+    wizard.setFlashPort([&link] { return bossacPortName(link); });
+
+    QHash<QString, int> asked;
+    wizard.setPrompts({
+        [&](const QString &question) {
+            const int times = asked[question]++;
+            const bool yes = options.yes && times < yesLimit(question);
+            console::err(
+                QStringLiteral("%1 %2").arg(question, yes ? QStringLiteral("yes (--yes)") : QStringLiteral("no")));
+            if (!options.yes)
+                console::err(QStringLiteral("the question is answered No; --yes answers Yes"));
+            return yes;
+        },
+        [](const QString &text) { console::err(QString(text).replace(QStringLiteral("\n\n"), QStringLiteral(": "))); },
+        [] { return QString(); },
+    });
+
+    QString shownLabel;
+    QObject::connect(&wizard, &UpdateWizard::changed, &wizard, [&] {
+        if (wizard.Label1() != shownLabel) {
+            shownLabel = wizard.Label1();
+            console::err(shownLabel);
+        }
+    });
+    QObject::connect(&wizard, &UpdateWizard::flashCommandStarted, &wizard,
+        [](const QString &line) { console::err(QStringLiteral("running ") + line); });
+    QObject::connect(&wizard, &UpdateWizard::flashOutputLine, &wizard,
+        [](const QString &line) { console::err(QStringLiteral("bossac: ") + line); });
+
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(&wizard, &UpdateWizard::runEnded, &loop, [&](bool success) {
+        ok = success;
+        loop.quit();
+    });
+    wizard.Form_Load();
+    wizard.Command2_Click();
+    wizard.startTimer();
+    loop.exec();
+    wizard.stopTimer();
+
+    const BackupFiles &backup = wizard.backup();
+    if (!backup.configPath.isEmpty())
+        console::err(QStringLiteral("backup: %1 %2").arg(backup.configPath, backup.logoPath));
+    if (ok) {
+        console::out(QStringLiteral("Update Complete"));
+        return kExitOk;
+    }
+    if (wizard.failure() == UpdateWizard::Failure::FlashFailed) {
+        const FlashResult &flash = wizard.flashResult();
+        console::err(QStringLiteral("bossac exit code %1; its last lines:").arg(flash.exitCode));
+        for (const QString &line : flash.lastLines)
+            console::err(QStringLiteral("  ") + line);
+    } else if (wizard.failure() == UpdateWizard::Failure::NotVerified) {
+        console::err(wizard.failureDetail());
+    } else if (!wizard.failureDetail().isEmpty()) {
+        console::err(wizard.failureDetail());
+    }
+    console::err(QStringLiteral("Firmware update failed."));
+    return exitCodeFor(wizard.failure());
+}

@@ -1,0 +1,149 @@
+#include "app/stringtable.h"
+#include "link/devicelink.h"
+#include "support/fakeport.h"
+#include "support/fakerunner.h"
+#include "ui/dialogs.h"
+#include "ui/firmwarewindow.h"
+#include "ui/flashoutputview.h"
+#include "ui/sambawindow.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScriptedDialogs : public Dialogs
+{
+public:
+    QString openFileName(QWidget *, const QString &filter) override
+    {
+        filters << filter;
+        return openAnswer;
+    }
+    QString saveFileName(QWidget *, const QString &) override { return {}; }
+    void message(QWidget *, QMessageBox::Icon, const QString &, const QString &text) override { messages << text; }
+    bool question(QWidget *, QMessageBox::Icon, const QString &, const QString &text, bool) override
+    {
+        questions << text;
+        return questionAnswer;
+    }
+
+    bool questionAnswer = false;
+    QString openAnswer;
+    QStringList filters;
+    QStringList messages;
+    QStringList questions;
+};
+
+} // namespace
+
+class FirmwareWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto port = std::make_unique<FakePort>();
+        fake = port.get();
+        link.setPort(std::move(port), QStringLiteral("ttyUSB0"));
+        ASSERT_TRUE(link.openPort().ok());
+    }
+
+    template <typename T>
+    T *child(QWidget *window, const char *name)
+    {
+        T *found = window->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    DeviceLink link;
+    FakePort *fake = nullptr;
+    FakeRunner runner;
+    ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+};
+
+TEST_F(FirmwareWindowTest, SambaWindowBuildsEditsAndRunsTheCommandLine)
+{
+    Form4 window(link, dialogs, {QStringLiteral("Tool"), {}, &runner});
+    window.show();
+    EXPECT_TRUE(child<QCheckBox>(&window, "CheckErase")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(&window, "CheckVerify")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(&window, "CheckBoot")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(&window, "CheckLock")->isChecked());
+
+    auto *execute = child<QPushButton>(&window, "Command4");
+    auto *text1 = child<QLineEdit>(&window, "Text1");
+    child<QPushButton>(&window, "Command2")->click();
+    EXPECT_EQ(text1->text(), QLatin1String(R"(bossac -w -e -u -b -v -U0 -pttyUSB0 "")"));
+    execute->click();
+    EXPECT_TRUE(runner.starts.isEmpty()) << "no image chosen: nothing runs";
+
+    dialogs.openAnswer = QStringLiteral("/tmp/fw.bin");
+    child<QPushButton>(&window, "Command3")->click();
+    EXPECT_EQ(dialogs.filters.last(), QLatin1String("Sensor Firmware{*.bin)|*.bin"));
+    EXPECT_EQ(child<QLineEdit>(&window, "Text2")->text(), QLatin1String("/tmp/fw.bin"));
+    child<QCheckBox>(&window, "CheckVerify")->setChecked(false);
+    child<QPushButton>(&window, "Command2")->click();
+    EXPECT_EQ(text1->text(), QLatin1String(R"(bossac -w -e -u -b -U0 -pttyUSB0 "/tmp/fw.bin")"));
+    text1->setText(text1->text() + QStringLiteral(" -i"));
+    execute->click();
+    EXPECT_FALSE(execute->isEnabled());
+    runner.finish(0);
+    ASSERT_EQ(runner.starts.size(), 2);
+    EXPECT_EQ(runner.starts[1].arguments.last(), QLatin1String("-i"));
+    runner.print("Write 512 bytes to flash\n\r[=====     ] 50% (1/2 pages)");
+    EXPECT_TRUE(window.output()->text().contains(QLatin1String("Write 512 bytes to flash")));
+    EXPECT_EQ(window.output()->progressValue(), 50);
+    runner.finish(0);
+    EXPECT_EQ(dialogs.messages, QStringList({"Power Cylce Device"}));
+    EXPECT_TRUE(execute->isEnabled());
+    EXPECT_TRUE(fake->isOpen());
+    EXPECT_EQ(fake->baud, 9600);
+}
+
+TEST_F(FirmwareWindowTest, SambaModeButtonSendsAndAsksForAPowerCycle)
+{
+    Form4 window(link, dialogs, {QStringLiteral("Tool"), {}, &runner});
+    child<QPushButton>(&window, "Command1")->click();
+    ASSERT_EQ(fake->written.size(), 1);
+    EXPECT_EQ(fake->written[0], QByteArray(":SAMBA#"));
+    EXPECT_EQ(dialogs.messages, QStringList({"Power Cylce Device"}));
+}
+
+TEST_F(FirmwareWindowTest, WizardWindowShowsItsTextsAndAsksBeforeClosingInTheBootLoader)
+{
+    Form2::Setup setup;
+    setup.texts = [](int16_t id) { return stringtable::BuiltInText(id); };
+    setup.runner = &runner;
+    setup.backupFolder = dir.path();
+    Form2 window(link, dialogs, setup);
+    window.show();
+    EXPECT_EQ(window.windowTitle(), QLatin1String("Firmware Update"));
+    EXPECT_EQ(child<QLabel>(&window, "Label1")->text(), QLatin1String("Press \"OK\" to start"));
+    EXPECT_TRUE(child<QLabel>(&window, "Label3")->text().startsWith(QLatin1String("WARNING: Failure")));
+    auto *button = child<QPushButton>(&window, "Command2");
+    EXPECT_EQ(button->text(), QLatin1String("Start"));
+    button->click();
+    EXPECT_EQ(button->text(), QLatin1String("Continue"));
+    EXPECT_FALSE(button->isEnabled());
+
+    // As if the controller were in its boot loader at 115200 baud.
+    window.wizard().UpdateState = UpdateWizard::kProbeBootLoader;
+    link.setBaudRate(115200);
+    link.rx.RawMode = true;
+    dialogs.questionAnswer = false;
+    window.close();
+    EXPECT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(window.isVisible()) << "No keeps the wizard open";
+    dialogs.questionAnswer = true;
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(fake->baud, 9600);
+    EXPECT_FALSE(link.rx.RawMode);
+    EXPECT_TRUE(fake->isOpen());
+}
