@@ -1,0 +1,276 @@
+// The firmware update wizard end to end against kalvenor-sim with the real
+// bossac, phase by phase, against the same work done alone:
+//   read     the register and logo reads        vs ReadAllRam + ReadLogo alone
+//   flash    bossac's unlock and flashing runs  vs the same two bossac runs by hand
+//   restore  write-all, logo, ":SP#", ":SR#"     vs WriteAllCnf + WriteLogo + ":SP#" alone
+//   verify   ":R01#" and the full read-back     vs the same reads alone
+// The wizard's own waits (200/1000/5000 ms ticks) are scaled down by --scale;
+// they are the controller's settling time, not work. Also measured: the
+// longest gap between two 20 ms timer ticks of the event loop while bossac
+// runs (the window must stay responsive).
+
+#include "app/stringtable.h"
+#include "device/bulkroutines.h"
+#include "device/regclass.h"
+#include "firmware/bossaccommand.h"
+#include "firmware/qtprocessrunner.h"
+#include "firmware/updatewizard.h"
+#include "link/commands.h"
+#include "link/devicelink.h"
+#include "sim/portfactory.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <functional>
+#include <map>
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+// Runs the event loop until done() or the deadline; false on the deadline.
+bool waitFor(const std::function<bool()> &done, int deadlineMs = 180000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > deadlineMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+struct Sim
+{
+    QProcess process;
+    QString pty;
+
+    bool start(const QString &binDir, const QStringList &options)
+    {
+        process.start(binDir + QStringLiteral("/kalvenor-sim"), options);
+        if (!process.waitForStarted(10000) || !waitFor([this] { return process.canReadLine(); }, 10000))
+            return false;
+        pty = QString::fromLocal8Bit(process.readLine()).trimmed();
+        return !pty.isEmpty();
+    }
+    ~Sim()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+    }
+};
+
+double runSequence(DeviceLink &link, const std::function<void()> &start)
+{
+    QElapsedTimer clock;
+    clock.start();
+    start();
+    waitFor([&] { return !link.isRunning(); });
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+QStringList verifyReads(const DeviceLink &link)
+{
+    const uint8_t type = link.tables.deviceType();
+    QStringList reads {commands::MakeReadR(1)};
+    for (int i = 0; i < 256; ++i) {
+        if (isConfigRegister(type, i))
+            reads << commands::MakeReadR(i);
+    }
+    return reads;
+}
+
+QStringList logoReads()
+{
+    QStringList reads;
+    for (int i = 0; i < 128; ++i)
+        reads << commands::MakeReadL(i);
+    return reads;
+}
+
+int runBossac(const QStringList &arguments)
+{
+    QProcess bossac;
+    bossac.start(kBossacProgram, arguments);
+    bossac.waitForFinished(-1);
+    return bossac.exitCode();
+}
+
+struct Alone
+{
+    double read = 0, flash = 0, restore = 0, verify = 0;
+};
+
+bool measureAlone(const QString &binDir, const QString &image, Alone &alone)
+{
+    Sim sim;
+    if (!sim.start(binDir, {QStringLiteral("--power-cycle")}))
+        return false;
+    DeviceLink link;
+    link.setPort(createPort(sim.pty), sim.pty);
+    if (!link.openPort().ok())
+        return false;
+    link.startTimer();
+    alone.read = runSequence(link, [&] { ReadAllRam(link); });
+    alone.read += runSequence(link, [&] { ReadLogo(link); });
+
+    // The boot loader by hand, then the two bossac runs.
+    link.SendMsg(QStringLiteral(":SAMBA#"));
+    waitFor([] { return false; }, 100);
+    link.closePort();
+    QElapsedTimer clock;
+    clock.start();
+    runBossac(unlockCommand(sim.pty).arguments);
+    const int code = runBossac(flashCommand(sim.pty, image).arguments);
+    alone.flash = double(clock.nsecsElapsed()) / 1e6;
+    if (code != 0)
+        return false;
+    // The simulated user power-cycles the controller after a quiet line.
+    waitFor([] { return false; }, 600);
+    link.openPort();
+
+    alone.restore = runSequence(link, [&] { WriteAllCnf(link); });
+    alone.restore += runSequence(link, [&] { WriteLogo(link); });
+    alone.restore += runSequence(link, [&] { link.loadQueue({QString(commands::kProfileToFlash)}, 1); });
+    alone.verify = runSequence(link, [&] { link.loadQueue(verifyReads(link), 1); });
+    alone.verify += runSequence(link, [&] { link.loadQueue(logoReads(), 1); });
+    link.stopTimer();
+    return true;
+}
+
+struct Wizard
+{
+    double read = 0, flash = 0, restore = 0, verify = 0, total = 0;
+    double longestGapMs = 0;
+    bool ok = false;
+};
+
+bool measureWizard(const QString &binDir, const QString &image, double scale, Wizard &result)
+{
+    Sim sim;
+    if (!sim.start(binDir, {QStringLiteral("--power-cycle")}))
+        return false;
+    QTemporaryDir backups;
+    DeviceLink link;
+    link.setPort(createPort(sim.pty), sim.pty);
+    if (!link.openPort().ok())
+        return false;
+    link.startTimer();
+    QtProcessRunner runner;
+    UpdateWizard wizard(link, runner, [](int16_t id) { return stringtable::BuiltInText(id); });
+    wizard.setBackupFolder(backups.path());
+    wizard.setImage(image);
+    wizard.setPrompts({[](const QString &) { return false; }, [](const QString &) {}, [] { return QString(); }});
+
+    QElapsedTimer clock;
+    std::map<int16_t, double> entered; // first time each step was reached
+    QObject::connect(&wizard, &UpdateWizard::stepChanged, &wizard,
+        [&](int16_t step) { entered.try_emplace(step, double(clock.nsecsElapsed()) / 1e6); });
+    // The flashing run itself: first bossac start to the run's end.
+    double flashStart = -1, flashEnd = -1;
+    QObject::connect(&wizard, &UpdateWizard::flashCommandStarted, &wizard, [&] {
+        if (flashStart < 0)
+            flashStart = double(clock.nsecsElapsed()) / 1e6;
+    });
+    QObject::connect(&runner, &ProcessRunner::finished, &wizard, [&] {
+        if (runner.isRunning() || wizard.UpdateState != UpdateWizard::kFlashing)
+            return;
+        flashEnd = double(clock.nsecsElapsed()) / 1e6;
+    });
+    bool ended = false;
+    QObject::connect(&wizard, &UpdateWizard::runEnded, &wizard, [&](bool ok) {
+        ended = true;
+        result.ok = ok;
+    });
+
+    // The event loop's responsiveness while bossac runs.
+    QTimer probe;
+    probe.setInterval(20);
+    QElapsedTimer gap;
+    QObject::connect(&probe, &QTimer::timeout, &wizard, [&] {
+        if (wizard.isFlashing() && gap.isValid())
+            result.longestGapMs = std::max(result.longestGapMs, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+    });
+    probe.start();
+
+    clock.start();
+    wizard.Form_Load();
+    wizard.Command2_Click();
+    wizard.startTimer(scale);
+    waitFor([&] { return ended; }, 600000);
+    result.total = double(clock.nsecsElapsed()) / 1e6;
+    if (!result.ok || !entered.count(UpdateWizard::kChooseImage))
+        return false;
+    result.read = entered[UpdateWizard::kChooseImage];
+    result.flash = flashEnd - flashStart;
+    result.restore = entered[UpdateWizard::kAwaitRestart] - entered[UpdateWizard::kRestoreRegisters];
+    result.verify = double(clock.nsecsElapsed()) / 1e6 - entered[UpdateWizard::kCheckAnswer];
+    result.verify = result.total - entered[UpdateWizard::kCheckAnswer];
+    link.stopTimer();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("bin"), QStringLiteral("Folder of kalvenor-sim."), QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("scale"),
+        QStringLiteral("Factor on the wizard's tick intervals (default 0.02: 200 ms -> 4 ms)."),
+        QStringLiteral("FACTOR"), QStringLiteral("0.02")});
+    parser.process(app);
+    const QString binDir = parser.value(QStringLiteral("bin"));
+    const double scale = parser.value(QStringLiteral("scale")).toDouble();
+
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("fw.bin"));
+    if (QProcess::execute(binDir + QStringLiteral("/kalvenor-sim"),
+            {QStringLiteral("--write-image"), image, QStringLiteral("--image-size"), QStringLiteral("65536")})
+        != 0) {
+        out() << "cannot write the image\n";
+        return 1;
+    }
+    Alone alone;
+    if (!measureAlone(binDir, image, alone)) {
+        out() << "the work alone failed\n";
+        return 1;
+    }
+    Wizard wizard;
+    if (!measureWizard(binDir, image, scale, wizard)) {
+        out() << "the wizard run failed\n";
+        return 1;
+    }
+    out() << QStringLiteral("firmware update, tick intervals x %1, 64 KB image\n").arg(scale);
+    out() << QStringLiteral("phase     wizard ms   alone ms   ratio (target <= 1.10)\n");
+    const auto row = [](const char *name, double w, double a) {
+        out() << QStringLiteral("%1 %2 %3   %4\n")
+                     .arg(QLatin1String(name), -8)
+                     .arg(w, 10, 'f', 1)
+                     .arg(a, 10, 'f', 1)
+                     .arg(w / a, 5, 'f', 2);
+    };
+    row("read", wizard.read, alone.read);
+    row("flash", wizard.flash, alone.flash);
+    row("restore", wizard.restore, alone.restore);
+    row("verify", wizard.verify, alone.verify);
+    out() << QStringLiteral("whole run %1 ms\n").arg(wizard.total, 0, 'f', 0);
+    out() << QStringLiteral("longest gap between 20 ms ticks while bossac ran: %1 ms (target < 50)\n")
+                 .arg(wizard.longestGapMs, 0, 'f', 1);
+    return 0;
+}

@@ -1,0 +1,308 @@
+// The firmware update end to end: the real bossac against the simulated
+// controller's boot loader on a pseudo-terminal (kalvenor-sim), through the
+// wizard core and through kalvenor-cli.
+#include "app/stringtable.h"
+#include "files/configfile.h"
+#include "firmware/qtprocessrunner.h"
+#include "firmware/updatewizard.h"
+#include "link/devicelink.h"
+#include "sim/portfactory.h"
+#include "support/casename.h"
+#include "support/eventpump.h"
+#include "support/simprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Ticks of 40 ms instead of 200 ms (and 200 ms instead of 1000): the wizard
+// counts ticks, and the simulator answers within them.
+constexpr double kTimeScale = 0.2;
+
+bool bossacInstalled()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("bossac")).isEmpty();
+}
+
+QString writeImage(const QTemporaryDir &dir, const QString &name, int version, qint64 size)
+{
+    const QString path = dir.filePath(name);
+    QProcess make;
+    make.start(binPath(QStringLiteral("kalvenor-sim")),
+        {QStringLiteral("--write-image"), path, QStringLiteral("--image-version"), QString::number(version),
+            QStringLiteral("--image-size"), QString::number(size)});
+    make.waitForFinished(30000);
+    return make.exitCode() == 0 ? path : QString();
+}
+
+} // namespace
+
+class FirmwareFlashTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!bossacInstalled())
+            GTEST_SKIP() << "bossac is not installed (package bossa-cli)";
+        image = writeImage(dir, QStringLiteral("fw.bin"), 245, 40000);
+        ASSERT_FALSE(image.isEmpty());
+    }
+
+    // Starts the simulator and the wizard on its terminal.
+    void start(const QStringList &simOptions)
+    {
+        sim = std::make_unique<SimProcess>(simOptions);
+        ASSERT_FALSE(sim->ptyPath().isEmpty()) << qPrintable(sim->startError());
+        link.setPort(createPort(sim->ptyPath()), sim->ptyPath());
+        ASSERT_TRUE(link.openPort().ok());
+        link.startTimer();
+        QObject::connect(&link.log, &MessageLog::lineAdded, &link.log, [this](const QString &line) { sent << line; });
+        wizard = std::make_unique<UpdateWizard>(link, runner, [](int16_t id) { return stringtable::BuiltInText(id); });
+        wizard->setBackupFolder(dir.filePath(QStringLiteral("backups")));
+        wizard->setImage(image);
+        wizard->setNoLogoWrite([this] { return noLogo; });
+        wizard->setPrompts({
+            [this](const QString &question) {
+                questions << question;
+                return answers.isEmpty() ? false : answers.takeFirst();
+            },
+            [this](const QString &text) { boxes << text; },
+            [] { return QString(); },
+        });
+        QObject::connect(wizard.get(), &UpdateWizard::runEnded, wizard.get(), [this](bool ok) {
+            ended = true;
+            succeeded = ok;
+        });
+        wizard->Form_Load();
+        wizard->Command2_Click();
+        wizard->startTimer(kTimeScale);
+    }
+
+    bool runToEnd()
+    {
+        return pumpUntil([this] { return ended; }, std::chrono::seconds(150));
+    }
+
+    void TearDown() override
+    {
+        if (wizard)
+            wizard->stopTimer();
+        link.stopTimer();
+        link.closePort();
+    }
+
+    QTemporaryDir dir;
+    QString image;
+    std::unique_ptr<SimProcess> sim;
+    DeviceLink link;
+    QtProcessRunner runner;
+    std::unique_ptr<UpdateWizard> wizard;
+    QList<bool> answers;
+    QStringList questions;
+    QStringList boxes;
+    QStringList sent; // the message log's lines
+    bool noLogo = false;
+    bool ended = false;
+    bool succeeded = false;
+};
+
+TEST_F(FirmwareFlashTest, UpdateFlashesRestoresAndVerifies)
+{
+    ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("--power-cycle")}));
+    ASSERT_TRUE(runToEnd());
+    EXPECT_TRUE(succeeded) << qPrintable(wizard->failureDetail() + boxes.join('\n'));
+    EXPECT_EQ(wizard->Label1(), QLatin1String("Update Complete"));
+    EXPECT_EQ(wizard->flashResult().exitCode, 0);
+    EXPECT_TRUE(wizard->flashResult().lastLines.contains(QStringLiteral("Verify successful")))
+        << qPrintable(wizard->flashResult().lastLines.join('\n'));
+
+    const QStringList record = sim->record();
+    const qsizetype samba = record.indexOf(QStringLiteral(":SAMBA#"));
+    ASSERT_GT(samba, 0);
+    EXPECT_EQ(record[samba + 1], QLatin1String("N#"));
+    EXPECT_TRUE(record.mid(samba).contains(QStringLiteral(":SP#")));
+    EXPECT_TRUE(record.mid(samba).contains(QStringLiteral(":L7F#"))) << "the logo was read back";
+
+    // The backup is a configuration file that File > Open takes back.
+    const ConfigFile backup = loadConfigFile(wizard->backup().configPath, link.tables);
+    EXPECT_TRUE(backup.ok()) << qPrintable(backup.detail);
+    EXPECT_TRUE(QFile::exists(wizard->backup().logoPath));
+
+    // The controller runs the new image.
+    link.loadQueue({QStringLiteral(":U04#")}, 1);
+    ASSERT_TRUE(pumpUntil([this] { return !link.isRunning(); }));
+    EXPECT_EQ(link.tables.FirmwareVersion, 245);
+}
+
+TEST_F(FirmwareFlashTest, NoLogoWriteRestoresRegistersOnly)
+{
+    noLogo = true;
+    ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("--power-cycle")}));
+    ASSERT_TRUE(runToEnd());
+    EXPECT_TRUE(succeeded) << qPrintable(wizard->failureDetail());
+    const QStringList record = sim->record();
+    const QStringList afterFlash = record.mid(record.lastIndexOf(QStringLiteral(":S#")));
+    for (const QString &command : afterFlash)
+        EXPECT_FALSE(command.startsWith(QLatin1String(":L"))) << qPrintable(command);
+}
+
+TEST_F(FirmwareFlashTest, VerifyFailureEndsInStepMinusOneAt9600)
+{
+    ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("--power-cycle"), QStringLiteral("--corrupt-page"), "3"}));
+    ASSERT_TRUE(runToEnd());
+    EXPECT_FALSE(succeeded);
+    EXPECT_EQ(wizard->failure(), UpdateWizard::Failure::FlashFailed);
+    EXPECT_NE(wizard->flashResult().exitCode, 0);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QLatin1String("Firmware update failed.")));
+    EXPECT_EQ(wizard->UpdateState, UpdateWizard::kIdle);
+    EXPECT_EQ(link.baudRate(), 9600);
+    EXPECT_TRUE(link.isPortOpen());
+    EXPECT_FALSE(link.rx.RawMode);
+}
+
+TEST_F(FirmwareFlashTest, SilentBootLoaderAsksAndNoFails)
+{
+    ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("--no-boot-loader")}));
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(questions, QStringList({"Device not detected, continue to wait?"}));
+    EXPECT_EQ(wizard->failure(), UpdateWizard::Failure::NoBootLoader);
+    EXPECT_FALSE(sim->record().contains(QStringLiteral("V#"))) << "bossac never ran";
+    EXPECT_EQ(link.baudRate(), 9600);
+    EXPECT_FALSE(link.rx.RawMode);
+}
+
+TEST_F(FirmwareFlashTest, ControllerThatNeverComesBackOffersARefresh)
+{
+    // Without a power cycle the boot loader keeps the line after bossac, and
+    // the ":S#" probes start a transfer there (S is its write command), so
+    // the probing after "re-flash" goes unanswered until the user
+    // power-cycles the controller.
+    answers << false << true << false;
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(questions,
+        QStringList({"Device not detected - continue to wait?", "Try to re-flash device??",
+            "Device not detected, continue to wait?"}));
+    EXPECT_EQ(wizard->failure(), UpdateWizard::Failure::NoBootLoader);
+    EXPECT_TRUE(sent.mid(sent.lastIndexOf(QStringLiteral("[Tx] :S#"))).contains(QStringLiteral("[Tx] N#")))
+        << "probed again after the re-flash answer";
+    EXPECT_EQ(link.baudRate(), 9600);
+    EXPECT_FALSE(link.rx.RawMode);
+}
+
+TEST_F(FirmwareFlashTest, BossacMissingFromPathIsReportedBeforeSamba)
+{
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit());
+    start({QStringLiteral("--power-cycle")});
+    const bool done = runToEnd();
+    qputenv("PATH", path);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(wizard->failure(), UpdateWizard::Failure::BossacMissing);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QLatin1String("install the bossa-cli package")));
+    EXPECT_FALSE(sim->record().contains(QStringLiteral(":SAMBA#")));
+}
+
+// --- kalvenor-cli firmware ----------------------------------------------------
+
+struct CliImageCase
+{
+    const char *name;
+    qint64 size; // -1: missing
+    const char *reason;
+};
+
+class CliRefusedImageTest : public ::testing::TestWithParam<CliImageCase>
+{
+};
+
+TEST_P(CliRefusedImageTest, RefusedWithExitCode2AndNothingSent)
+{
+    const CliImageCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fw.bin"));
+    if (c.size >= 0) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(c.size, '\x33'));
+    }
+    SimProcess sim;
+    ASSERT_FALSE(sim.ptyPath().isEmpty());
+    const CliRun run = runCli({QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("firmware"), path});
+    EXPECT_EQ(run.exitCode, 2) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QLatin1String(c.reason))) << qPrintable(run.err);
+    EXPECT_TRUE(sim.record().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliRefusedImageTest,
+    ::testing::Values(CliImageCase {"missing", -1, "does not exist"}, CliImageCase {"empty", 0, "is empty"},
+        CliImageCase {"larger than any flash", 262145, "more than the 262144 bytes"}),
+    ByCaseName());
+
+TEST(FirmwareCli, OversizedForThisProcessorIsRefusedBeforeSamba)
+{
+    if (!bossacInstalled())
+        GTEST_SKIP() << "bossac is not installed";
+    QTemporaryDir dir;
+    const QString image = writeImage(dir, QStringLiteral("big.bin"), 300, 200000); // the SAM4S2B has 128 KB
+    ASSERT_FALSE(image.isEmpty());
+    SimProcess sim;
+    const CliRun run = runCli({QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("firmware"), image});
+    EXPECT_EQ(run.exitCode, 2) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QLatin1String("more than the 131072 bytes"))) << qPrintable(run.err);
+    EXPECT_FALSE(sim.record().contains(QStringLiteral(":SAMBA#")));
+}
+
+TEST(FirmwareCli, FlashingFailureExitsWith5AndBossacsLastLines)
+{
+    if (!bossacInstalled())
+        GTEST_SKIP() << "bossac is not installed";
+    QTemporaryDir dir;
+    const QString image = writeImage(dir, QStringLiteral("fw.bin"), 300, 40000);
+    SimProcess sim({QStringLiteral("--corrupt-page"), QStringLiteral("2")});
+    qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit());
+    const CliRun run = runCli(
+        {QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("firmware"), image}, std::chrono::seconds(120));
+    EXPECT_EQ(run.exitCode, 5) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QLatin1String("bossac exit code"))) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QLatin1String("Verify failed"))) << qPrintable(run.err);
+}
+
+TEST(FirmwareCli, SilentControllerExitsWith3)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fw.bin"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1000, '\x44'));
+    file.close();
+    SimProcess sim({QStringLiteral("--silent-from"), QStringLiteral("1")});
+    const CliRun run = runCli(
+        {QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("firmware"), path}, std::chrono::seconds(120));
+    EXPECT_EQ(run.exitCode, 3) << qPrintable(run.err);
+    EXPECT_FALSE(sim.record().contains(QStringLiteral(":SAMBA#")));
+}
+
+TEST(FirmwareCli, UpdateWithYesEndsVerified)
+{
+    if (!bossacInstalled())
+        GTEST_SKIP() << "bossac is not installed";
+    QTemporaryDir dir;
+    const QString image = writeImage(dir, QStringLiteral("fw.bin"), 300, 40000);
+    SimProcess sim({QStringLiteral("--power-cycle")});
+    qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit()); // the backups land here
+    const CliRun run
+        = runCli({QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("firmware"), image, QStringLiteral("--yes")},
+            std::chrono::seconds(150));
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.outLines(), QStringList({"Update Complete"}));
+    EXPECT_TRUE(run.err.contains(QLatin1String("bossac: Verify successful"))) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QLatin1String("backup: "))) << qPrintable(run.err);
+}
