@@ -27,6 +27,9 @@ public:
     QStringList feed(const QByteArray &chunk);
     // The unfinished tail as a line, when the program has ended.
     QStringList flush();
+    // The line being written now: bossac's progress redraw stays here until
+    // the next one starts.
+    QString pending() const { return QString::fromLocal8Bit(m_tail); }
 
 private:
     QByteArray m_tail;

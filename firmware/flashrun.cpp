@@ -31,6 +31,7 @@ void FlashRun::start(const QList<FlashCommandLine> &commands)
     m_running = true;
     m_cancelled = false;
     m_lastLines.clear();
+    m_progressShown.clear();
     m_result = {};
     startNext();
 }
@@ -68,8 +69,18 @@ void FlashRun::startNext()
 
 void FlashRun::onOutput(const QByteArray &chunk)
 {
-    if (m_running)
-        takeLines(m_splitter.feed(chunk));
+    if (!m_running)
+        return;
+    takeLines(m_splitter.feed(chunk));
+    // bossac ends a progress redraw only when it starts the next one: the
+    // bar follows the redraw as it is written, and once.
+    const QString pending = m_splitter.pending();
+    if (pending != m_progressShown) {
+        if (const auto parsed = parseBossacProgress(pending)) {
+            m_progressShown = pending;
+            emit progress(*parsed);
+        }
+    }
 }
 
 void FlashRun::takeLines(const QStringList &lines)
@@ -79,6 +90,10 @@ void FlashRun::takeLines(const QStringList &lines)
         if (m_lastLines.size() > kKeptLines)
             m_lastLines.removeFirst();
         emit outputLine(line);
+        if (line == m_progressShown) {
+            m_progressShown.clear();
+            continue;
+        }
         if (const auto parsed = parseBossacProgress(line))
             emit progress(*parsed);
     }

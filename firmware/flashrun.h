@@ -65,5 +65,6 @@ private:
     bool m_cancelled = false;
     OutputLineSplitter m_splitter;
     QStringList m_lastLines;
+    QString m_progressShown; // the unfinished line whose progress was passed on
     FlashResult m_result;
 };

@@ -645,7 +645,9 @@ void UpdateWizard::closeDown()
     m_timer.stop();
     if (m_flashRun.isRunning())
         m_flashRun.cancel();
-    if (UpdateState != kIdle || m_link.rx.RawMode || m_link.baudRate() != kControllerBaud || !m_link.isPortOpen())
+    if (UpdateState != kIdle && UpdateState != kFailed && UpdateState != kFinished)
+        m_link.abandonSequence();
+    if (m_link.rx.RawMode || m_link.baudRate() != kControllerBaud || !m_link.isPortOpen())
         restoreNormalLine();
     Check1 = false;
     UpdateState = kIdle;

@@ -20,9 +20,11 @@
 
 namespace {
 
-// Ticks of 40 ms instead of 200 ms (and 200 ms instead of 1000): the wizard
-// counts ticks, and the simulator answers within them.
-constexpr double kTimeScale = 0.2;
+// Ticks of 100 ms instead of 200 ms (and 500 ms instead of 1000): the wizard
+// counts ticks, and the simulator answers within them. Shorter ticks in
+// step 7 would send ":S#" so often that the simulated user never sees the
+// quiet line after which it power-cycles the controller.
+constexpr double kTimeScale = 0.5;
 
 bool bossacInstalled()
 {

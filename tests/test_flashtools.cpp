@@ -268,8 +268,10 @@ TEST_F(FlashRunTest, UnlockExitCodeIsIgnoredAndTheSecondRunDecides)
     ASSERT_EQ(runner.starts.size(), 2);
     EXPECT_EQ(finished.count(), 0);
     runner.print("Write 512 bytes to flash (2 pages)\n\r[               ] 50% (1/2 pages)");
+    ASSERT_EQ(progress.count(), 1) << "the redraw shows before the next one ends it";
+    EXPECT_EQ(progress.last().at(0).value<BossacProgress>().percent, 50);
     runner.print("\r[==============================] 100% (2/2 pages)\n");
-    ASSERT_EQ(progress.count(), 2);
+    ASSERT_EQ(progress.count(), 2) << "each redraw once";
     EXPECT_EQ(progress.last().at(0).value<BossacProgress>().percent, 100);
     runner.finish(0);
     ASSERT_EQ(finished.count(), 1);

@@ -24,7 +24,7 @@ public:
     void setCaptions(const QString &frame, const QString &write, const QString &address);
 
 signals:
-    void writeClicked();      // CommandWriteComms
+    void writeClicked(); // CommandWriteComms
     void servicePinClicked(); // CmdServicePin1
 
 private:

@@ -4,7 +4,6 @@
 #include "ui/dialogs.h"
 #include "ui/flashoutputview.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -133,21 +132,15 @@ void Form2::cancelClicked()
         m_wizard.cancelFlashing();
 }
 
+// Escape, the title bar's close button and close() all come here.
 void Form2::reject()
-{
-    close();
-}
-
-void Form2::closeEvent(QCloseEvent *event)
 {
     if (m_wizard.closeNeedsConfirmation()
         && !m_dialogs.question(this, QMessageBox::Warning, m_title,
             tr("The controller is in its boot loader or its configuration is being restored. If you close now, it "
                "may be left without firmware or without its configuration (the backup files keep it). Close anyway?"),
-            false)) {
-        event->ignore();
+            false))
         return;
-    }
     m_wizard.closeDown();
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }

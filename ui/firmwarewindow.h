@@ -35,8 +35,6 @@ public:
     UpdateWizard &wizard() { return m_wizard; }
     FlashOutputView *output() const { return m_output; }
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
 private:

@@ -14,7 +14,7 @@ class NavTabStrip : public QTabBar
 {
     Q_OBJECT
 public:
-    static constexpr std::array<int16_t, 5> kScreenOrder{3, 1, 2, 4, 5};
+    static constexpr std::array<int16_t, 5> kScreenOrder {3, 1, 2, 4, 5};
 
     explicit NavTabStrip(QWidget *parent = nullptr);
 

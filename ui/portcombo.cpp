@@ -22,9 +22,8 @@ namespace {
 
 bool samePorts(const QList<PortEntry> &a, const QList<PortEntry> &b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const PortEntry &x, const PortEntry &y) {
-        return x.name == y.name && x.description == y.description;
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+        [](const PortEntry &x, const PortEntry &y) { return x.name == y.name && x.description == y.description; });
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "ui/flashoutputview.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -154,20 +153,22 @@ void Form4::Command4_Click()
 void Form4::runFinished(bool, const QString &message)
 {
     m_command4->setEnabled(true);
+    if (m_closing)
+        return;
     m_dialogs.message(this, QMessageBox::Information, m_title, message);
 }
 
 // A run stopped half-way leaves the flash erased but the boot loader in
-// ROM: the user may flash again, but is asked first.
-void Form4::closeEvent(QCloseEvent *event)
+// ROM: the user may flash again, but is asked first. Escape, the title
+// bar's close button and close() all come here.
+void Form4::reject()
 {
     if (m_flash.isRunning()) {
         if (!m_dialogs.question(this, QMessageBox::Warning, m_title,
-                tr("bossac is still flashing the controller. Stop it and close?"), false)) {
-            event->ignore();
+                tr("bossac is still flashing the controller. Stop it and close?"), false))
             return;
-        }
+        m_closing = true;
         m_flash.cancel();
     }
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }

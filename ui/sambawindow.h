@@ -32,8 +32,7 @@ public:
     LowLevelFlash &flash() { return m_flash; }
     FlashOutputView *output() const { return m_output; }
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
 
 private:
     void Command1_Click();
@@ -62,4 +61,5 @@ private:
     QLineEdit *m_text1;
     QPushButton *m_command4;
     FlashOutputView *m_output;
+    bool m_closing = false;
 };

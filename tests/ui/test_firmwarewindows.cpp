@@ -1,5 +1,9 @@
 #include "app/stringtable.h"
 #include "link/devicelink.h"
+#include "sim/firmwareimage.h"
+#include "sim/flashport.h"
+#include "sim/simulatedport.h"
+#include "support/eventpump.h"
 #include "support/fakeport.h"
 #include "support/fakerunner.h"
 #include "ui/dialogs.h"
@@ -11,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -146,4 +151,51 @@ TEST_F(FirmwareWindowTest, WizardWindowShowsItsTextsAndAsksBeforeClosingInTheBoo
     EXPECT_EQ(fake->baud, 9600);
     EXPECT_FALSE(link.rx.RawMode);
     EXPECT_TRUE(fake->isOpen());
+}
+
+// The wizard window on the in-process simulated controller, with the real
+// bossac on the terminal the simulator serves: a newcomer can try the whole
+// update without hardware.
+TEST(FirmwareWindowOnSimulator, UpdateRunsToCompleteWithBossacsOutputShown)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("bossac")).isEmpty())
+        GTEST_SKIP() << "bossac is not installed (package bossa-cli)";
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("fw.bin"));
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(firmwareimage::make(246, 30000));
+    file.close();
+
+    DeviceLink link;
+    SimOptions options;
+    options.powerCycleAfterFlash = true;
+    link.setPort(std::make_unique<SimulatedPort>(options), QString::fromLatin1(kSimulatorPortName));
+    ASSERT_TRUE(link.openPort().ok());
+    link.startTimer();
+    ScriptedDialogs dialogs;
+    dialogs.openAnswer = image;
+    Form2::Setup setup;
+    setup.texts = [](int16_t id) { return stringtable::BuiltInText(id); };
+    setup.flashPort = [&link] { return bossacPortName(link); };
+    setup.backupFolder = dir.filePath(QStringLiteral("backups"));
+    setup.timeScale = 0.5; // ":S#" every 500 ms leaves the line quiet long enough for the power cycle
+    Form2 window(link, dialogs, setup);
+    window.show();
+    window.findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+    auto *label = window.findChild<QLabel *>(QStringLiteral("Label1"));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return window.wizard().UpdateState < 0 || window.wizard().failure() != UpdateWizard::Failure::None; },
+        std::chrono::seconds(150)));
+    EXPECT_EQ(label->text(), QLatin1String("Update Complete")) << qPrintable(dialogs.messages.join('\n'));
+    EXPECT_EQ(dialogs.filters, QStringList({"Sensor Firmware{*.bin)|*.bin"}));
+    EXPECT_TRUE(window.output()->text().contains(QLatin1String("Verify successful")))
+        << qPrintable(window.output()->text());
+    EXPECT_EQ(window.output()->progressValue(), 100);
+    EXPECT_TRUE(window.findChild<QLabel *>(QStringLiteral("LabelBackup"))->text().contains(dir.filePath("backups")));
+    link.loadQueue({QStringLiteral(":U04#")}, 1);
+    ASSERT_TRUE(pumpUntil([&] { return !link.isRunning(); }));
+    EXPECT_EQ(link.tables.FirmwareVersion, 246);
+    window.close();
+    link.stopTimer();
 }
