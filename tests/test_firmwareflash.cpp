@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -181,19 +182,19 @@ TEST_F(FirmwareFlashTest, SilentBootLoaderAsksAndNoFails)
 
 TEST_F(FirmwareFlashTest, ControllerThatNeverComesBackOffersARefresh)
 {
-    // Without a power cycle the boot loader keeps the line after bossac, and
-    // the ":S#" probes start a transfer there (S is its write command), so
-    // the probing after "re-flash" goes unanswered until the user
-    // power-cycles the controller.
-    answers << false << true << false;
+    // Without a power cycle the boot loader keeps the line after bossac:
+    // ":S#" is never answered. "Try to re-flash device??" Yes probes the
+    // boot loader again and runs bossac a second time; then No twice.
+    answers << false << true << false << false;
     ASSERT_NO_FATAL_FAILURE(start({}));
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(questions,
         QStringList({"Device not detected - continue to wait?", "Try to re-flash device??",
-            "Device not detected, continue to wait?"}));
-    EXPECT_EQ(wizard->failure(), UpdateWizard::Failure::NoBootLoader);
-    EXPECT_TRUE(sent.mid(sent.lastIndexOf(QStringLiteral("[Tx] :S#"))).contains(QStringLiteral("[Tx] N#")))
-        << "probed again after the re-flash answer";
+            "Device not detected - continue to wait?", "Try to re-flash device??"}));
+    EXPECT_EQ(wizard->failure(), UpdateWizard::Failure::NoAnswerAfterFlash);
+    EXPECT_EQ(wizard->Label1(), QLatin1String("Firmware update failed."));
+    EXPECT_EQ(sent.filter(QRegularExpression(QStringLiteral("^\\[bossac\\] bossac -e -w -b -v"))).size(), 2)
+        << "flashed again after the re-flash answer";
     EXPECT_EQ(link.baudRate(), 9600);
     EXPECT_FALSE(link.rx.RawMode);
 }
