@@ -369,18 +369,25 @@ struct RefusedImage
 
 class RefusedImageTest : public UpdateWizardTest, public ::testing::WithParamInterface<RefusedImage>
 {
+protected:
+    // The case's file: missing, or that many bytes.
+    QString badImage()
+    {
+        const QString path = dir.filePath(QStringLiteral("bad.bin"));
+        if (GetParam().size >= 0) {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(GetParam().size, '\x22'));
+        }
+        return path;
+    }
 };
 
 // Chosen beforehand (the command line): refused before ":SAMBA#".
 TEST_P(RefusedImageTest, PresetImageIsRefusedWithNothingSent)
 {
     const RefusedImage &c = GetParam();
-    const QString path = dir.filePath(QStringLiteral("bad.bin"));
-    if (c.size >= 0) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(c.size, '\x22'));
-    }
+    const QString path = badImage();
     wizard.setImage(path);
     wizard.Command2_Click();
     ASSERT_TRUE(runUntil(UpdateWizard::kIdle));
@@ -395,12 +402,7 @@ TEST_P(RefusedImageTest, PresetImageIsRefusedWithNothingSent)
 TEST_P(RefusedImageTest, ChosenImageIsRefusedAndAnotherOneAsked)
 {
     const RefusedImage &c = GetParam();
-    const QString path = dir.filePath(QStringLiteral("bad.bin"));
-    if (c.size >= 0) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(c.size, '\x22'));
-    }
+    const QString path = badImage();
     chosen << path << image;
     wizard.Command2_Click();
     ASSERT_TRUE(runUntil(UpdateWizard::kChooseImage));
