@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Co2, Co2CliUsageError,
         Co2UsageCase {"yes on show", {QStringLiteral("co2"), QStringLiteral("show"), QStringLiteral("--yes")},
             "--yes is an option of co2 calibrate only"},
         Co2UsageCase {"yes elsewhere", {QStringLiteral("identify"), QStringLiteral("--yes")},
-            "--yes is an option of co2 calibrate only"}),
+            "--yes is an option of co2 calibrate and firmware only"}),
     ByCaseName());
 
 TEST(Co2CliOnSim, ShowPrintsEverySettingAndLeavesThePassThrough)
