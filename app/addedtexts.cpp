@@ -165,6 +165,20 @@ constexpr std::array kGerman = {
         "%1 der 256 Register haben nicht geantwortet, daher konnte keine vollständige Sicherung des Reglers "
         "angelegt werden. Es wurde nichts geschrieben."},
     Text {"Clear", "Leeren"},
+
+    // Firmware update and low-level flash windows.
+    Text {"Cancel", "Abbrechen"},
+    Text {"Stop bossac? The controller stays in its boot loader and can be flashed again.",
+        "bossac anhalten? Der Regler bleibt in seinem Bootloader und kann erneut geflasht werden."},
+    Text {"The controller is in its boot loader or its configuration is being restored. If you close now, it may be "
+          "left without firmware or without its configuration (the backup files keep it). Close anyway?",
+        "Der Regler ist in seinem Bootloader oder seine Konfiguration wird wiederhergestellt. Wenn Sie jetzt "
+        "schließen, bleibt er womöglich ohne Firmware oder ohne seine Konfiguration (die Sicherungsdateien enthalten "
+        "sie). Trotzdem schließen?"},
+    Text {"Configuration saved to %1", "Konfiguration gesichert in %1"},
+    Text {"Logo saved to %1", "Logo gesichert in %1"},
+    Text {"bossac is still flashing the controller. Stop it and close?",
+        "bossac flasht den Regler noch. Anhalten und schließen?"},
 };
 
 const QHash<QString, QString> &germanTexts()

@@ -116,8 +116,8 @@ void Form2::showState()
     m_cancel->setVisible(m_wizard.isFlashing() || m_wizard.UpdateState == UpdateWizard::kFlashing);
     const BackupFiles &backup = m_wizard.backup();
     if (!backup.configPath.isEmpty()) {
-        m_backupLabel->setText(
-            tr("Configuration saved to %1\nLogo saved to %2").arg(backup.configPath, backup.logoPath));
+        m_backupLabel->setText(tr("Configuration saved to %1").arg(backup.configPath) + QLatin1Char('\n')
+            + tr("Logo saved to %1").arg(backup.logoPath));
     }
 }
 
