@@ -212,12 +212,13 @@ bool measureWizard(const QString &binDir, const QString &image, double scale, Wi
     wizard.startTimer(scale);
     waitFor([&] { return ended; }, 600000);
     result.total = double(clock.nsecsElapsed()) / 1e6;
-    if (!result.ok || !entered.count(UpdateWizard::kChooseImage))
+    if (!result.ok || !entered.count(UpdateWizard::kChooseImage)) {
+        out() << "wizard: " << wizard.failureDetail() << " / " << wizard.Label1() << "\n";
         return false;
+    }
     result.read = entered[UpdateWizard::kChooseImage];
     result.flash = flashEnd - flashStart;
     result.restore = entered[UpdateWizard::kAwaitRestart] - entered[UpdateWizard::kRestoreRegisters];
-    result.verify = double(clock.nsecsElapsed()) / 1e6 - entered[UpdateWizard::kCheckAnswer];
     result.verify = result.total - entered[UpdateWizard::kCheckAnswer];
     link.stopTimer();
     return true;
@@ -232,8 +233,9 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addOption({QStringLiteral("bin"), QStringLiteral("Folder of kalvenor-sim."), QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("scale"),
-        QStringLiteral("Factor on the wizard's tick intervals (default 0.02: 200 ms -> 4 ms)."),
-        QStringLiteral("FACTOR"), QStringLiteral("0.02")});
+        QStringLiteral("Factor on the wizard's tick intervals (default 0.5: 1000 ms -> 500 ms; much shorter ticks "
+                       "probe the restarting controller faster than the simulated power cycle allows)."),
+        QStringLiteral("FACTOR"), QStringLiteral("0.5")});
     parser.process(app);
     const QString binDir = parser.value(QStringLiteral("bin"));
     const double scale = parser.value(QStringLiteral("scale")).toDouble();
