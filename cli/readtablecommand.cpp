@@ -3,9 +3,9 @@
 #include "cli/clisession.h"
 #include "cli/console.h"
 #include "cli/exitcode.h"
-#include "cli/registerlist.h"
 #include "device/bulkroutines.h"
 #include "device/memorylist.h"
+#include "device/registerlist.h"
 
 int runReadTable(CliSession &session, RegisterSet set)
 {

@@ -3,8 +3,8 @@
 #include "cli/clisession.h"
 #include "cli/console.h"
 #include "cli/exitcode.h"
-#include "cli/registerlist.h"
 #include "device/bulkroutines.h"
+#include "device/registerlist.h"
 #include "files/configfile.h"
 
 int runSave(CliSession &session, const QString &path, bool allNonvol)

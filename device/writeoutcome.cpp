@@ -1,5 +1,7 @@
 #include "device/writeoutcome.h"
 
+#include "device/registerlist.h"
+
 #include "link/codec.h"
 #include "link/commands.h"
 #include "link/devicelink.h"
@@ -72,15 +74,7 @@ QList<int> writtenRegisters(const QStringList &commands)
 
 QString registerRanges(const QList<int> &indexes)
 {
-    QStringList parts;
-    for (qsizetype i = 0; i < indexes.size();) {
-        qsizetype end = i;
-        while (end + 1 < indexes.size() && indexes[end + 1] == indexes[end] + 1)
-            ++end;
-        parts << (end == i ? QString::number(indexes[i]) : QStringLiteral("%1-%2").arg(indexes[i]).arg(indexes[end]));
-        i = end + 1;
-    }
-    const QString list = parts.join(QStringLiteral(", "));
+    const QString list = registerList(indexes);
     if (indexes.size() == 1)
         return QCoreApplication::translate("WriteOutcome", "%1, 1 register").arg(list);
     return QCoreApplication::translate("WriteOutcome", "%1, %2 registers").arg(list).arg(indexes.size());

@@ -4,6 +4,7 @@
 #include "files/configfile.h"
 #include "sim/simulatedport.h"
 #include "support/eventpump.h"
+#include "support/scripteddialogs.h"
 #include "support/testfiles.h"
 #include "ui/dialogs.h"
 #include "ui/fileactions.h"
@@ -16,47 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Answers the dialogs as a test tells it and remembers what was asked.
-class ScriptedDialogs : public Dialogs
-{
-public:
-    struct Shown
-    {
-        QMessageBox::Icon icon;
-        QString title;
-        QString text;
-        bool defaultYes = false;
-    };
-
-    QString openFileName(QWidget *, const QString &filter) override
-    {
-        filters << filter;
-        return openAnswer;
-    }
-    QString saveFileName(QWidget *, const QString &filter) override
-    {
-        filters << filter;
-        return saveAnswer;
-    }
-    void message(QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text) override
-    {
-        messages.push_back({icon, title, text});
-    }
-    bool question(
-        QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text, bool defaultYes) override
-    {
-        questions.push_back({icon, title, text, defaultYes});
-        return questionAnswer;
-    }
-
-    QString openAnswer;
-    QString saveAnswer;
-    bool questionAnswer = false;
-    QStringList filters;
-    std::vector<Shown> messages;
-    std::vector<Shown> questions;
-};
 
 const QString kTitle = QStringLiteral("Touchscreen Configuration Tool");
 

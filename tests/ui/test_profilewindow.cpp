@@ -1,6 +1,7 @@
 #include "app/session.h"
 #include "sim/simulatedport.h"
 #include "support/eventpump.h"
+#include "support/scripteddialogs.h"
 #include "support/qtprint.h"
 #include "ui/dialogs.h"
 #include "ui/mainwindow.h"
@@ -19,49 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Answers the dialogs as the test says and remembers what was shown.
-class ScriptedDialogs : public Dialogs
-{
-public:
-    struct Shown
-    {
-        QMessageBox::Icon icon;
-        QString title;
-        QString text;
-        bool defaultYes = false;
-    };
-
-    QString openFileName(QWidget *, const QString &filter) override
-    {
-        filters << filter;
-        return openAnswer;
-    }
-    QString saveFileName(QWidget *, const QString &) override { return QString(); }
-    void message(QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text) override
-    {
-        messages.push_back({icon, title, text});
-    }
-    bool question(
-        QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text, bool defaultYes) override
-    {
-        questions.push_back({icon, title, text, defaultYes});
-        return questionAnswer;
-    }
-    bool confirm(QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text) override
-    {
-        confirmations.push_back({icon, title, text});
-        return confirmAnswer;
-    }
-
-    QString openAnswer;
-    bool questionAnswer = false;
-    bool confirmAnswer = true;
-    QStringList filters;
-    std::vector<Shown> messages;
-    std::vector<Shown> questions;
-    std::vector<Shown> confirmations;
-};
 
 const QString kTitle = QStringLiteral("Touchscreen Configuration Tool");
 

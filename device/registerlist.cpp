@@ -1,4 +1,4 @@
-#include "cli/registerlist.h"
+#include "device/registerlist.h"
 
 #include <QStringList>
 
