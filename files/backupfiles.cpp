@@ -1,5 +1,7 @@
 #include "files/backupfiles.h"
 
+#include "app/datapaths.h"
+
 #include "files/configfile.h"
 #include "link/commands.h"
 #include "link/registers.h"
@@ -19,9 +21,16 @@ QString text(const char *source)
 
 } // namespace
 
+// Qt names the data folder after the running program, which would put the
+// command-line tool's backups apart from the window's; both use the window's
+// folder, so File > Open finds whichever program wrote the copy.
 QString defaultBackupFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/backups");
+    QStringList parts {QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)};
+    if (!QCoreApplication::organizationName().isEmpty())
+        parts << QCoreApplication::organizationName();
+    parts << datapaths::kSettingsProgramName << QStringLiteral("backups");
+    return parts.join(QLatin1Char('/'));
 }
 
 QString backupSerialName(const RegisterTables &tables)

@@ -19,7 +19,8 @@ struct BackupFiles
     bool ok() const { return error.isEmpty(); }
 };
 
-// "backups" under the user's data directory (QStandardPaths::AppDataLocation).
+// "backups" under the window's data directory (QStandardPaths::AppDataLocation
+// of kalvenor-config), whichever program asks.
 QString defaultBackupFolder();
 
 // "K-1234" from register 03 (a letter in byte 3, a number in bytes 0..2), or

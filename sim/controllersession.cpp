@@ -217,7 +217,10 @@ void ControllerSession::powerCycleIfDue(SimTime now)
 {
     if (m_personality != Personality::BootLoader || !m_options.powerCycleAfterFlash || !m_flash.programmed())
         return;
-    const SimTime switchedOn = std::max(m_inputFree, m_lineFree) + kPowerCycleQuiet;
+    // The user switches off once the flash tool has stopped talking to the
+    // boot loader. Bytes the boot loader leaves unanswered (the tool's ":S#"
+    // probes for the restarted controller) do not hold the user back.
+    const SimTime switchedOn = m_lineFree + kPowerCycleQuiet;
     if (now >= switchedOn)
         restartProcessor(switchedOn, kPoweredUp);
 }

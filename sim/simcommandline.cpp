@@ -63,7 +63,7 @@ struct FlagText
 constexpr FlagText kFlags[] = {
     {"no-boot-loader", "Fault: after :SAMBA# the processor's boot loader never answers (nor does anything else)."},
     {"power-cycle",
-        "After bossac has written the flash and the line has been quiet for 200 ms, switch the controller off and "
+        "After bossac has written the flash and the boot loader has answered nothing for 200 ms, switch the controller off and "
         "on: it starts the new image (when bossac set the boot flag) and answers :S# again. Without it the boot "
         "loader runs until bossac resets the processor (-R)."},
     {"keep-product-config",

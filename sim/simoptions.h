@@ -60,9 +60,10 @@ struct SimOptions
     // The processor's boot loader, which ":SAMBA#" starts.
     bool bootLoaderSilent = false; // fault: after ":SAMBA#" nothing answers at all
     int corruptPage = -1; // fault: this flash page keeps one wrong bit when written; -1 = off
-    // After the flash was written and the line has been quiet for
-    // kPowerCycleQuiet, the controller is switched off and on, as the user is
-    // asked to do; without it the boot loader runs until a reset command.
+    // After the flash was written and the boot loader has answered nothing
+    // for kPowerCycleQuiet, the controller is switched off and on, as the
+    // user is asked to do; without it the boot loader runs until a reset
+    // command.
     bool powerCycleAfterFlash = false;
     // Storing to flash (":SP#", ":SU#") keeps the old register 01, as a part
     // locked against a product change would: a restart brings it back, and a
@@ -70,6 +71,6 @@ struct SimOptions
     bool keepProductConfig = false;
 };
 
-// How long the boot loader's line stays quiet after flashing before the
+// How long after the boot loader's last answer to the flash tool the
 // simulated user power-cycles the controller.
 inline constexpr SimTime kPowerCycleQuiet = std::chrono::milliseconds(200);

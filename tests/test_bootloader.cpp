@@ -643,6 +643,20 @@ const PowerCycleCase kPowerCycleCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sim, BootLoaderPowerCycle, ::testing::ValuesIn(kPowerCycleCases), ByCaseName());
 
+// The tool probes for the restarted controller with ":S#" every tick; the
+// boot loader leaves those unanswered, and the user does not wait for them.
+TEST(BootLoaderSession, ProbesForTheControllerDoNotPostponeThePowerCycle)
+{
+    SimOptions options = quickRestart();
+    options.powerCycleAfterFlash = true;
+    ControllerSession session(options);
+    session.receive(":SAMBA#N#", SimTime {0});
+    flashThroughBootLoader(session, 260, true, SimTime {0});
+    EXPECT_EQ(answers(session, ":S#", 80ms), "");
+    EXPECT_EQ(answers(session, ":S#", 160ms), "");
+    EXPECT_EQ(answers(session, ":U04#", 200ms), "!U0404010000#");
+}
+
 TEST(BootLoaderSession, TransferLeftHangingIsGivenUpAfterTwoSeconds)
 {
     ControllerSession session {SimOptions {}};

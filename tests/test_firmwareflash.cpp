@@ -22,9 +22,8 @@
 namespace {
 
 // Ticks of 100 ms instead of 200 ms (and 500 ms instead of 1000): the wizard
-// counts ticks, and the simulator answers within them. Shorter ticks in
-// step 7 would send ":S#" so often that the simulated user never sees the
-// quiet line after which it power-cycles the controller.
+// counts ticks, and the simulator process must answer within them even on a
+// loaded machine.
 constexpr double kTimeScale = 0.5;
 
 bool bossacInstalled()

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -243,6 +244,25 @@ TEST(BackupFiles, SerialNamesAndAFolderThatCannotBeMade)
     const BackupFiles files = writeBackupFiles(tables, true, QDateTime::currentDateTime(), blocker.fileName() + "/sub");
     EXPECT_FALSE(files.ok());
     EXPECT_TRUE(files.configPath.isEmpty());
+}
+
+TEST(BackupFiles, WindowAndCommandLineKeepTheirCopiesInOneFolder)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    const QString before = QCoreApplication::applicationName();
+    QCoreApplication::setOrganizationName(QStringLiteral("Kalvenor"));
+
+    QCoreApplication::setApplicationName(QStringLiteral("kalvenor-config"));
+    const QString windowFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/backups";
+    EXPECT_EQ(defaultBackupFolder(), windowFolder);
+    QCoreApplication::setApplicationName(QStringLiteral("kalvenor-cli"));
+    EXPECT_EQ(defaultBackupFolder(), windowFolder);
+    EXPECT_EQ(windowFolder, home.path() + "/Kalvenor/kalvenor-config/backups");
+
+    QCoreApplication::setApplicationName(before);
+    QCoreApplication::setOrganizationName(QString());
+    qunsetenv("XDG_DATA_HOME");
 }
 
 // --- one flashing run -------------------------------------------------------
