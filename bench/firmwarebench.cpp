@@ -4,8 +4,11 @@
 //   flash    bossac's unlock and flashing runs  vs the same two bossac runs by hand
 //   restore  write-all, logo, ":SP#", ":SR#"     vs WriteAllCnf + WriteLogo + ":SP#" alone
 //   verify   ":R01#" and the full read-back     vs the same reads alone
-// The wizard's own waits (200/1000/5000 ms ticks) are scaled down by --scale;
-// they are the controller's settling time, not work. Also measured: the
+// The wizard's own waits (200/1000/5000 ms ticks) are scaled down by --scale,
+// and the simulated controller's restart silence with them: they are the
+// controller's settling time, not work. The simulated user keeps waiting
+// whenever the wizard asks whether to (the power cycle after flashing takes
+// longer than ten short ticks). Also measured: the
 // longest gap between two 20 ms timer ticks of the event loop while bossac
 // runs (the window must stay responsive).
 
@@ -27,8 +30,11 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -113,10 +119,16 @@ struct Alone
     double read = 0, flash = 0, restore = 0, verify = 0;
 };
 
-bool measureAlone(const QString &binDir, const QString &image, Alone &alone)
+QStringList simOptions(double scale)
+{
+    const int restartMs = std::max(1, int(std::lround(500 * scale)));
+    return {QStringLiteral("--power-cycle"), QStringLiteral("--restart-ms"), QString::number(restartMs)};
+}
+
+bool measureAlone(const QString &binDir, const QString &image, double scale, Alone &alone)
 {
     Sim sim;
-    if (!sim.start(binDir, {QStringLiteral("--power-cycle")}))
+    if (!sim.start(binDir, simOptions(scale)))
         return false;
     DeviceLink link;
     link.setPort(createPort(sim.pty), sim.pty);
@@ -160,7 +172,7 @@ struct Wizard
 bool measureWizard(const QString &binDir, const QString &image, double scale, Wizard &result)
 {
     Sim sim;
-    if (!sim.start(binDir, {QStringLiteral("--power-cycle")}))
+    if (!sim.start(binDir, simOptions(scale)))
         return false;
     QTemporaryDir backups;
     DeviceLink link;
@@ -172,7 +184,9 @@ bool measureWizard(const QString &binDir, const QString &image, double scale, Wi
     UpdateWizard wizard(link, runner, [](int16_t id) { return stringtable::BuiltInText(id); });
     wizard.setBackupFolder(backups.path());
     wizard.setImage(image);
-    wizard.setPrompts({[](const QString &) { return false; }, [](const QString &) {}, [] { return QString(); }});
+    const auto keepWaiting
+        = [](const QString &question) { return question.contains(QLatin1String("continue to wait")); };
+    wizard.setPrompts({keepWaiting, [](const QString &) {}, [] { return QString(); }});
 
     QElapsedTimer clock;
     std::map<int16_t, double> entered; // first time each step was reached
@@ -224,6 +238,13 @@ bool measureWizard(const QString &binDir, const QString &image, double scale, Wi
     return true;
 }
 
+template <typename Run>
+double median(std::vector<Run> runs, double Run::*field)
+{
+    std::sort(runs.begin(), runs.end(), [field](const Run &a, const Run &b) { return a.*field < b.*field; });
+    return runs[runs.size() / 2].*field;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -233,12 +254,15 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addOption({QStringLiteral("bin"), QStringLiteral("Folder of kalvenor-sim."), QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("scale"),
-        QStringLiteral("Factor on the wizard's tick intervals (default 0.5: 1000 ms -> 500 ms; much shorter ticks "
-                       "probe the restarting controller faster than the simulated power cycle allows)."),
-        QStringLiteral("FACTOR"), QStringLiteral("0.5")});
+        QStringLiteral("Factor on the wizard's tick intervals and the simulated controller's restart time "
+                       "(default 0.01: 1000 ms -> 10 ms; 1 measures the real waits)."),
+        QStringLiteral("FACTOR"), QStringLiteral("0.01")});
+    parser.addOption({QStringLiteral("rounds"), QStringLiteral("Alternating rounds of alone and wizard (default 3)."),
+        QStringLiteral("N"), QStringLiteral("3")});
     parser.process(app);
     const QString binDir = parser.value(QStringLiteral("bin"));
     const double scale = parser.value(QStringLiteral("scale")).toDouble();
+    const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
 
     QTemporaryDir dir;
     const QString image = dir.filePath(QStringLiteral("fw.bin"));
@@ -248,31 +272,44 @@ int main(int argc, char **argv)
         out() << "cannot write the image\n";
         return 1;
     }
-    Alone alone;
-    if (!measureAlone(binDir, image, alone)) {
-        out() << "the work alone failed\n";
-        return 1;
+    // Alone and wizard alternate, so that the machine's load falls on both
+    // alike; each phase reports the median of its rounds.
+    std::vector<Alone> alone(rounds);
+    std::vector<Wizard> wizard(rounds);
+    for (int k = 0; k < rounds; ++k) {
+        if (!measureAlone(binDir, image, scale, alone[k])) {
+            out() << "the work alone failed\n";
+            return 1;
+        }
+        if (!measureWizard(binDir, image, scale, wizard[k])) {
+            out() << "the wizard run failed\n";
+            return 1;
+        }
     }
-    Wizard wizard;
-    if (!measureWizard(binDir, image, scale, wizard)) {
-        out() << "the wizard run failed\n";
-        return 1;
-    }
-    out() << QStringLiteral("firmware update, tick intervals x %1, 64 KB image\n").arg(scale);
+    out() << QStringLiteral("firmware update, tick intervals x %1, 64 KB image, median of %2 alternating rounds\n")
+                 .arg(scale)
+                 .arg(rounds);
     out() << QStringLiteral("phase     wizard ms   alone ms   ratio (target <= 1.10)\n");
-    const auto row = [](const char *name, double w, double a) {
+    const auto row = [&](const char *name, double Wizard::*w, double Alone::*a) {
+        const double wizardMs = median(wizard, w);
+        const double aloneMs = median(alone, a);
         out() << QStringLiteral("%1 %2 %3   %4\n")
                      .arg(QLatin1String(name), -8)
-                     .arg(w, 10, 'f', 1)
-                     .arg(a, 10, 'f', 1)
-                     .arg(w / a, 5, 'f', 2);
+                     .arg(wizardMs, 10, 'f', 1)
+                     .arg(aloneMs, 10, 'f', 1)
+                     .arg(wizardMs / aloneMs, 5, 'f', 2);
     };
-    row("read", wizard.read, alone.read);
-    row("flash", wizard.flash, alone.flash);
-    row("restore", wizard.restore, alone.restore);
-    row("verify", wizard.verify, alone.verify);
-    out() << QStringLiteral("whole run %1 ms\n").arg(wizard.total, 0, 'f', 0);
-    out() << QStringLiteral("longest gap between 20 ms ticks while bossac ran: %1 ms (target < 50)\n")
-                 .arg(wizard.longestGapMs, 0, 'f', 1);
+    row("read", &Wizard::read, &Alone::read);
+    row("flash", &Wizard::flash, &Alone::flash);
+    row("restore", &Wizard::restore, &Alone::restore);
+    row("verify", &Wizard::verify, &Alone::verify);
+    out() << QStringLiteral("whole run %1 ms\n").arg(median(wizard, &Wizard::total), 0, 'f', 0);
+    double longest = 0;
+    for (const Wizard &run : wizard)
+        longest = std::max(longest, run.longestGapMs);
+    out() << QStringLiteral(
+        "longest gap between 20 ms ticks while bossac ran: median %1 ms, worst %2 ms (target < 50)\n")
+                 .arg(median(wizard, &Wizard::longestGapMs), 0, 'f', 1)
+                 .arg(longest, 0, 'f', 1);
     return 0;
 }
