@@ -67,7 +67,11 @@ int main(int argc, char **argv)
         options.baud = 9600;
         return std::make_unique<SimulatedPort>(options);
     };
-    setup.listPorts = [] { return QList<PortEntry> {}; };
+    // The simulated controller must be in the list, or the remembered port
+    // counts as gone and none is opened.
+    setup.listPorts = [] {
+        return QList<PortEntry> {{QString::fromLatin1(kSimulatorPortName), QStringLiteral("simulated controller")}};
+    };
     AppSession session(std::move(setup));
     WidgetDialogs dialogs;
     Form1 window(session, dialogs);

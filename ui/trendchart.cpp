@@ -14,7 +14,7 @@
 namespace {
 
 // About two points per pixel of a wide chart.
-constexpr int kMaxDrawnPoints = 2000;
+constexpr int kMaxDrawnPoints = 400;
 
 QStringList seriesNames()
 {
