@@ -1,4 +1,5 @@
 #include "app/session.h"
+#include "files/backupfiles.h"
 #include "sim/simulatedport.h"
 #include "support/eventpump.h"
 #include "support/scripteddialogs.h"
@@ -139,8 +140,7 @@ TEST_F(ProfileWindowTest, WholeChangeFromStartToExit)
     // the log and the window say where.
     backups = form->wizard().backupPaths();
     ASSERT_EQ(backups.size(), 2);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    EXPECT_TRUE(backups[0].startsWith(folder)) << backups[0].toStdString();
+    EXPECT_TRUE(backups[0].startsWith(defaultBackupFolder() + QLatin1Char('/'))) << backups[0].toStdString();
     EXPECT_TRUE(QFileInfo(backups[0]).fileName().startsWith(QLatin1String("K-1234_")));
     EXPECT_TRUE(QFileInfo::exists(backups[0]));
     EXPECT_TRUE(QFileInfo::exists(backups[1]));
