@@ -304,6 +304,7 @@ void Form1::openProfileChange()
         return;
     auto *wizard = new Form3(m_session, m_dialogs, this);
     wizard->setAttribute(Qt::WA_DeleteOnClose);
+    connect(wizard, &QDialog::finished, &m_session.nav, &Navigation::mainRead);
     wizard->show();
 }
 
@@ -320,6 +321,9 @@ void Form1::fwupdate_Click()
     setup.flashPort = [this] { return bossacPortName(m_session.link); };
     auto *wizard = new Form2(m_session.link, m_dialogs, setup, this);
     wizard->setAttribute(Qt::WA_DeleteOnClose);
+    // The page still shows the controller from before the update (or
+    // nothing); read it again as it is now, new firmware version included.
+    connect(wizard, &QDialog::finished, &m_session.nav, &Navigation::mainRead);
     wizard->open();
 }
 

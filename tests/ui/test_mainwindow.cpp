@@ -302,7 +302,10 @@ TEST_F(MainWindowTest, ToolsMenuOpensTheFirmwareWindowsAfterTheWarning)
     EXPECT_TRUE(wizard->isVisible());
     EXPECT_EQ(wizard->windowTitle(), QLatin1String("Firmware Update"));
     EXPECT_EQ(wizard->findChild<QPushButton *>(QStringLiteral("Command2"))->text(), QLatin1String("Start"));
+    ASSERT_TRUE(pumpUntil([this] { return session->link.isIdle(); }));
     wizard->close();
+    EXPECT_FALSE(session->link.isIdle()) << "the page is read again once the wizard is closed";
+    ASSERT_TRUE(pumpUntil([this] { return identityShown() && session->link.isIdle(); }));
 
     menu.samba->trigger();
     auto *samba = window->findChild<QDialog *>(QStringLiteral("Form4"));
