@@ -122,6 +122,10 @@ constexpr std::array kGerman = {
         "Zeile %1: \"%2\" ist keine Registernummer von 0 bis 255."},
     Text {"The file has no register lines (\"N\" or \"R\", an index, a value).",
         "Die Datei hat keine Registerzeilen (\"N\" oder \"R\", eine Nummer, ein Wert)."},
+    Text {"The register lines have no class: the file was saved from a controller of a type this tool does not know, "
+          "without \"SaveAllNonvol\", and a load restores no register from it.",
+        "Die Registerzeilen haben keine Klasse: Die Datei wurde von einem Regler eines Typs gespeichert, den dieses "
+        "Programm nicht kennt, ohne \"SaveAllNonvol\", und ein Laden stellt daraus kein Register wieder her."},
     Text {"Line %1 (\"%2\") was skipped: %3.", "Zeile %1 (\"%2\") wurde übersprungen: %3."},
     Text {"The file could not be read: %1", "Die Datei konnte nicht gelesen werden: %1"},
     Text {"The file could not be written: %1", "Die Datei konnte nicht geschrieben werden: %1"},

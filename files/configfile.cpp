@@ -132,6 +132,7 @@ ConfigFile parseConfigFile(QByteArrayView contents, const RegisterTables &curren
                 .arg(quoted(lines.isEmpty() ? QByteArrayView() : lines.first()), QLatin1String(kHeader)));
     }
     int registerLines = 0;
+    int unclassedLines = 0; // register lines with an empty class
     for (qsizetype n = 1; n < lines.size(); ++n) {
         const int lineNumber = int(n) + 1;
         const QByteArrayView line = lines[n];
@@ -147,6 +148,8 @@ ConfigFile parseConfigFile(QByteArrayView contents, const RegisterTables &curren
         const QByteArrayView indexField = fields[1];
         const QByteArrayView valueField = fields[2];
         if (kind != "N" && kind != "R" && kind != "S") {
+            if (kind.isEmpty() && decodeIndex(indexField))
+                ++unclassedLines;
             result.skipped << SkippedLine {lineNumber, quoted(line), text("its class is not N, R or S")};
             continue;
         }
@@ -190,6 +193,14 @@ ConfigFile parseConfigFile(QByteArrayView contents, const RegisterTables &curren
                 return badValue(lineNumber, valueField);
             result.statusFlags = *value;
         }
+    }
+    // A controller of a type this tool does not know has no configuration
+    // registers, so its file (saved without "SaveAllNonvol") marks none: the
+    // values are in the file, but a load has nothing to restore from it.
+    if (registerLines == 0 && unclassedLines > 0) {
+        return failure(ConfigFile::Error::Malformed, 0,
+            text("The register lines have no class: the file was saved from a controller of a type this tool does "
+                 "not know, without \"SaveAllNonvol\", and a load restores no register from it."));
     }
     if (registerLines == 0) {
         return failure(ConfigFile::Error::Malformed, 0,

@@ -7,13 +7,15 @@
 #include "link/registers.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 // The configuration file reader, its dry run and the apply onto the tables,
 // then the save of the result read back again.
 //
 // Input: the connected controller's registers 00 and 01 (four bytes each,
-// least significant first), then the file.
+// least significant first; the device type is the fourth byte), then the
+// file.
 
 namespace {
 
@@ -84,29 +86,72 @@ void checkApplied(const ConfigFile &file, const RegisterTables &current)
     FUZZ_CHECK(dryRun(file, applied).isEmpty(), QStringLiteral("the file still differs after it was applied"));
 }
 
+// " k VALUE" CR, the value as eight hex digits, least significant byte
+// first, written here without the codec so a fault there cannot hide itself.
+// A plain character buffer: this runs 257 times for every input.
+QByteArrayView lineEnding(char (&buffer)[24], int index, int32_t value)
+{
+    int n = std::snprintf(buffer, sizeof buffer, " %d ", index);
+    for (int shift = 0; shift < 32; shift += 8)
+        n += std::snprintf(buffer + n, sizeof buffer - size_t(n), "%02X", (uint32_t(value) >> shift) & 0xFFu);
+    buffer[n++] = '\r';
+    return QByteArrayView(buffer, n);
+}
+
+// Every save holds every register's value, whatever its class: line k + 2
+// ends with " k VALUE", and the status line follows.
+void checkSavedValues(QByteArrayView saved, const RegisterTables &tables)
+{
+    char buffer[24];
+    qsizetype start = saved.indexOf('\n') + 1; // past the header
+    for (int i = 0; i <= kRegisterCount; ++i) {
+        const qsizetype end = saved.indexOf('\n', start);
+        FUZZ_CHECK(end >= 0, QStringLiteral("a save of %1 lines").arg(i + 1));
+        const QByteArrayView line = saved.sliced(start, end - start);
+        if (i < kRegisterCount) {
+            FUZZ_CHECK(line.endsWith(lineEnding(buffer, i, tables.RTable[i])),
+                QStringLiteral("register %1 saved as ").arg(i) + line.toByteArray());
+        } else {
+            FUZZ_CHECK(line.startsWith("S") && line.endsWith(lineEnding(buffer, 0, tables.StatusFlags)),
+                QStringLiteral("status line ") + line.toByteArray());
+        }
+        start = end + 1;
+    }
+    FUZZ_CHECK(start == saved.size(), QStringLiteral("more than 258 lines saved"));
+}
+
 // A saved configuration reads back to the same tables: every register with
-// "SaveAllNonvol", the configuration ("N") registers otherwise.
-void checkSaveReadsBack(const RegisterTables &tables)
+// "SaveAllNonvol", the configuration ("N") registers otherwise. A controller
+// of a type the tool does not know has no configuration registers, so its
+// plain save marks none and is refused on reading, for that reason: a load
+// of it would restore nothing.
+void checkSaveReadsBack(const RegisterTables &tables, bool allNonvol)
 {
     const uint8_t type = tables.deviceType();
-    for (const bool allNonvol : {true, false}) {
-        const QByteArray saved = writeConfigFile(tables, allNonvol);
-        const ConfigFile file = parseConfigFile(saved, tables);
-        FUZZ_CHECK(file.ok(), QStringLiteral("a saved file is refused: ") + file.detail);
-        FUZZ_CHECK(file.statusFlags == tables.StatusFlags, QStringLiteral("status flags lost in the save"));
-        for (int i = 0; i < kRegisterCount; ++i) {
-            const bool readBack = allNonvol || isConfigRegister(type, i);
-            FUZZ_CHECK(file.values[i].has_value() == readBack,
-                QStringLiteral("register %1 %2 read back").arg(i).arg(readBack ? "not" : "wrongly"));
-            if (readBack)
-                FUZZ_CHECK(
-                    *file.values[i] == tables.RTable[i], QStringLiteral("register %1 changed in the save").arg(i));
-        }
-        RegisterTables reloaded = controller(tables.RTable[0], tables.RTable[1]);
-        applyConfigFile(file, reloaded);
-        if (allNonvol)
-            FUZZ_CHECK(reloaded.RTable == tables.RTable, QStringLiteral("a full save does not load back"));
+    const bool knownType = type <= 3;
+    const QByteArray saved = writeConfigFile(tables, allNonvol);
+    checkSavedValues(saved, tables);
+    const ConfigFile file = parseConfigFile(saved, tables);
+    if (!allNonvol && !knownType) {
+        FUZZ_CHECK(file.error == ConfigFile::Error::Malformed && file.detail.contains(QLatin1String("no class")),
+            QStringLiteral("a save without classes read as: ") + file.detail);
+        checkRefused(file);
+        return;
     }
+    FUZZ_CHECK(file.ok(), QStringLiteral("a saved file is refused: ") + file.detail);
+    FUZZ_CHECK(file.skipped.isEmpty(), QStringLiteral("a saved file has skipped lines"));
+    FUZZ_CHECK(file.statusFlags == tables.StatusFlags, QStringLiteral("status flags lost in the save"));
+    for (int i = 0; i < kRegisterCount; ++i) {
+        const bool readBack = allNonvol || isConfigRegister(type, i);
+        FUZZ_CHECK(file.values[i].has_value() == readBack,
+            QStringLiteral("register %1 %2 read back").arg(i).arg(readBack ? "not" : "wrongly"));
+        if (readBack)
+            FUZZ_CHECK(*file.values[i] == tables.RTable[i], QStringLiteral("register %1 changed in the save").arg(i));
+    }
+    RegisterTables reloaded = controller(tables.RTable[0], tables.RTable[1]);
+    applyConfigFile(file, reloaded);
+    if (allNonvol)
+        FUZZ_CHECK(reloaded.RTable == tables.RTable, QStringLiteral("a full save does not load back"));
 }
 
 } // namespace
@@ -126,6 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkApplied(file, current);
     RegisterTables applied = current;
     applyConfigFile(file, applied);
-    checkSaveReadsBack(applied);
+    // One save per input, either kind (a file of odd length saves with
+    // "SaveAllNonvol"): the round trip costs more than the rest together.
+    checkSaveReadsBack(applied, size % 2 == 1);
     return 0;
 }

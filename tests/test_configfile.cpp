@@ -243,6 +243,32 @@ INSTANTIATE_TEST_SUITE_P(Files, NotAConfigFileTest,
             "Line 1: \"#CFG_Format=2\" is not the header \"#CFG_Format=1\"; this is not a configuration file."}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A controller of an unknown type has no configuration registers: its file,
+// saved without "SaveAllNonvol", marks none, so a load could only report a
+// success that restored nothing. It is refused, and the reason names what
+// the file is rather than claiming it has no register lines.
+TEST_F(ParseConfigFileTest, FileOfAnUnknownTypeWithoutClassesIsRefusedForWhatItIs)
+{
+    current = savedController(7);
+    const char *reason = "The register lines have no class: the file was saved from a controller of a type this tool "
+                         "does not know, without \"SaveAllNonvol\", and a load restores no register from it.";
+    for (const QByteArray &contents : {testData(QStringLiteral("save_type7.cfg")), writeConfigFile(current, false)}) {
+        const ConfigFile file = parseConfigFile(contents, current);
+        EXPECT_EQ(file.error, Error::Malformed);
+        EXPECT_EQ(file.line, 0);
+        EXPECT_EQ(file.detail, QLatin1String(reason));
+    }
+
+    // With "SaveAllNonvol" the same controller's file loads every register.
+    const ConfigFile all = parseConfigFile(testData(QStringLiteral("save_type7_all.cfg")), current);
+    ASSERT_TRUE(all.ok()) << all.detail.toStdString();
+    EXPECT_EQ(all.values[0], current.RTable[0]);
+    EXPECT_EQ(all.values[255], current.RTable[255]);
+
+    // One classed line among them makes an ordinary file of it.
+    EXPECT_TRUE(parseConfigFile("#CFG_Format=1\r\n 40 00000000\r\nN 41 01000000\r\n", current).ok());
+}
+
 TEST_F(ParseConfigFileTest, SkippedLinesAreNamedWithTheirReason)
 {
     const ConfigFile file = parse("N 40 02010000 \r\nX 41 00000000\r\n\r\n# note\r\nN 42 01000000\r\n");
