@@ -21,8 +21,9 @@ namespace {
 constexpr qsizetype kLargestArrival = 32;
 
 // Any stretch of characters the receive path is sure to hold in full: line
-// noise without end may be cut short, but nothing this long.
-constexpr qsizetype kSurelyHeld = 224;
+// noise without end may be cut short, but nothing shorter than its bound
+// less one arrival.
+constexpr qsizetype kSurelyHeld = ReceivePath::kMaxBuffered - kLargestArrival;
 
 // Replies as the receive path must cut them from the whole stream, however it
 // arrives: each runs from a "!" to the first "#" after it; characters before
@@ -51,6 +52,19 @@ QList<QByteArray> repliesIn(const QByteArray &stream, qsizetype &longest)
 bool wellFramed(const QByteArray &reply)
 {
     return reply.startsWith('!') && reply.endsWith('#') && reply.count('#') == 1;
+}
+
+// After every arrival: the buffer stays within its bound, and when nothing
+// was reported, no complete reply sits in it unreported (what is kept is
+// empty or one reply still waiting for its "#").
+void checkHeld(const ReceivePath &rx, ReceivePath::Outcome outcome)
+{
+    FUZZ_CHECK(rx.buf.size() <= ReceivePath::kMaxBuffered,
+        QStringLiteral("%1 characters held, the bound is %2").arg(rx.buf.size()).arg(ReceivePath::kMaxBuffered));
+    if (outcome == ReceivePath::Outcome::Nothing && !rx.ReplyReady) {
+        FUZZ_CHECK(rx.buf.isEmpty() || (rx.buf.startsWith('!') && !rx.buf.contains('#')),
+            QStringLiteral("kept without a reply: ") + printable(rx.buf));
+    }
 }
 
 bool sameTables(const RegisterTables &a, const RegisterTables &b)
@@ -128,6 +142,7 @@ void runNormalMode(const QByteArray &stream, uint8_t seed, bool deferDecoding)
             decode(tables, rx.RxMsg);
             rx.ReplyReady = false;
             outcome = rx.receivePending();
+            checkHeld(rx, outcome);
         }
         FUZZ_CHECK(outcome == ReceivePath::Outcome::Nothing, QStringLiteral("line end reported in normal mode"));
     };
@@ -135,13 +150,16 @@ void runNormalMode(const QByteArray &stream, uint8_t seed, bool deferDecoding)
         const QByteArray arrival = stream.mid(pos, sizes.next());
         pos += arrival.size();
         const ReceivePath::Outcome outcome = rx.receive(arrival);
+        checkHeld(rx, outcome);
         if (deferDecoding && rx.ReplyReady && pos < stream.size())
             continue; // the cycle has not come round yet; more characters arrive first
         takeAll(outcome == ReceivePath::Outcome::Nothing && rx.ReplyReady ? ReceivePath::Outcome::ReplyReady : outcome);
     }
     if (rx.ReplyReady)
         takeAll(ReceivePath::Outcome::ReplyReady);
-    takeAll(rx.receivePending());
+    const ReceivePath::Outcome last = rx.receivePending();
+    checkHeld(rx, last);
+    takeAll(last);
 
     // However the characters arrive, the same replies come out, as long as no
     // noise forced the receive path to drop characters. When a reply waits
