@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (auto it = texts.cbegin(); it != texts.cend(); ++it)
         FUZZ_CHECK(!it.value().contains(QLatin1Char('\n')), QStringLiteral("text %1 holds a line feed").arg(it.key()));
     const QHash<int16_t, QString> again = langcatalogue::Parse(format(texts));
-    FUZZ_CHECK(withoutLeadingMarks(again) == withoutLeadingMarks(texts),
+    // The copies without marks only when it matters: this runs per input.
+    FUZZ_CHECK(again == texts || withoutLeadingMarks(again) == withoutLeadingMarks(texts),
         QStringLiteral("%1 texts read, %2 after writing them out").arg(texts.size()).arg(again.size()));
     return 0;
 }

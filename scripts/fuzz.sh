@@ -17,8 +17,14 @@ seconds="${1:-20}"
 shift || true
 
 bash scripts/setup.sh --fuzz --packages-only
+# A compiler cache, when there is one, serves the instrumented build too
+# (CMAKE_CXX_COMPILER_LAUNCHER in the environment overrides this).
+launcher=()
+if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DKALVENOR_FUZZ=ON >/dev/null
+  -DKALVENOR_FUZZ=ON "${launcher[@]}" >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_all
 
 targets=("$@")
@@ -27,7 +33,11 @@ if ((${#targets[@]} == 0)); then
 fi
 
 # The property checks abort with a message; sanitizer reports end the run.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
+# Recording where each block was allocated costs a third of the time of the
+# slower targets (the Qt containers allocate a great deal); a finding's
+# report still shows where it broke, and replaying its input (below) with
+# the default options adds the allocation and release stacks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:malloc_context_size=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 failed=0
