@@ -9,11 +9,15 @@ std::optional<BossacProgress> parseBossacProgress(const QString &line)
     const QRegularExpressionMatch match = pattern.match(line);
     if (!match.hasMatch())
         return std::nullopt;
+    // A page count too long for an int is not bossac's: read as 0 it would
+    // pass for the start of a write.
+    bool pagesRead = false;
+    bool totalRead = false;
     BossacProgress progress;
     progress.percent = match.captured(1).toInt();
-    progress.pages = match.captured(2).toInt();
-    progress.totalPages = match.captured(3).toInt();
-    if (progress.percent > 100 || progress.pages > progress.totalPages)
+    progress.pages = match.captured(2).toInt(&pagesRead);
+    progress.totalPages = match.captured(3).toInt(&totalRead);
+    if (!pagesRead || !totalRead || progress.percent > 100 || progress.pages > progress.totalPages)
         return std::nullopt;
     return progress;
 }

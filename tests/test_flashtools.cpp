@@ -127,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgressLineTest,
         ProgressCase {"write header", "Write 8192 bytes to flash (32 pages)", -1, 0, 0},
         ProgressCase {"verify result", "Verify successful", -1, 0, 0},
         ProgressCase {"more pages than total", "[===] 45% (70/64 pages)", -1, 0, 0},
-        ProgressCase {"percent above 100", "[===] 450% (7/64 pages)", -1, 0, 0}),
+        ProgressCase {"percent above 100", "[===] 450% (7/64 pages)", -1, 0, 0},
+        ProgressCase {"leading zeros", "[===] 045% (029/064 pages)", 45, 29, 64},
+        ProgressCase {"page count beyond an int", "[===] 45% (99999999999/64 pages)", -1, 0, 0}),
     ByCaseName());
 
 TEST(OutputLineSplitter, ProgressRedrawsBecomeLinesAndTailsWait)
