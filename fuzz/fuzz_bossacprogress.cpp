@@ -1,3 +1,4 @@
+#include "arrivalsizes.h"
 #include "fuzzcheck.h"
 
 #include "firmware/bossacoutput.h"
@@ -12,22 +13,6 @@
 // Input: a byte that seeds the chunk sizes, then the output stream.
 
 namespace {
-
-class ChunkSizes
-{
-public:
-    explicit ChunkSizes(uint8_t seed)
-        : m_state(seed | 1u)
-    { }
-    qsizetype next()
-    {
-        m_state = m_state * 1103515245u + 12345u;
-        return qsizetype((m_state >> 16) % 64) + 1;
-    }
-
-private:
-    uint32_t m_state;
-};
 
 QStringList linesOf(const QByteArray &stream)
 {
@@ -45,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // However the output arrives, the same lines come out.
     OutputLineSplitter splitter;
-    ChunkSizes sizes(data[0]);
+    ArrivalSizes sizes(data[0], 64);
     QStringList lines;
     for (qsizetype pos = 0; pos < stream.size();) {
         const QByteArray chunk = stream.mid(pos, sizes.next());

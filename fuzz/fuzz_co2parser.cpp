@@ -1,3 +1,4 @@
+#include "arrivalsizes.h"
 #include "fuzzcheck.h"
 
 #include "co2/co2parser.h"
@@ -17,22 +18,6 @@
 // characters from the sensor.
 
 namespace {
-
-class ArrivalSizes
-{
-public:
-    explicit ArrivalSizes(uint8_t seed)
-        : m_state(seed | 1u)
-    { }
-    qsizetype next()
-    {
-        m_state = m_state * 1103515245u + 12345u;
-        return qsizetype((m_state >> 16) % 48) + 1;
-    }
-
-private:
-    uint32_t m_state;
-};
 
 bool isPairHigh(int address)
 {
@@ -57,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray stream(reinterpret_cast<const char *>(data + 3), qsizetype(size - 3));
     const QString expectedWrite = co2::writeParamCommand(writeAddress + 1, lowByte);
 
-    ArrivalSizes sizes(data[0]);
+    ArrivalSizes sizes(data[0], 48);
     int writesSent = 0;
     QByteArray unread; // the stream after the last line parsed, as far as it has arrived
     for (qsizetype pos = 0; pos < stream.size();) {

@@ -1,3 +1,4 @@
+#include "arrivalsizes.h"
 #include "fuzzcheck.h"
 
 #include "link/codec.h"
@@ -110,30 +111,12 @@ void decode(RegisterTables &tables, const QString &reply)
             QStringLiteral("value digits do not round-trip: ") + reply);
 }
 
-// Arrival sizes 1..32 from a small generator, so the same input always cuts
-// the stream the same way.
-class ArrivalSizes
-{
-public:
-    explicit ArrivalSizes(uint8_t seed)
-        : m_state(seed | 1u)
-    { }
-    qsizetype next()
-    {
-        m_state = m_state * 1103515245u + 12345u;
-        return qsizetype((m_state >> 16) % kLargestArrival) + 1;
-    }
-
-private:
-    uint32_t m_state;
-};
-
 void runNormalMode(const QByteArray &stream, uint8_t seed, bool deferDecoding)
 {
     ReceivePath rx;
     RegisterTables tables;
     QList<QByteArray> taken;
-    ArrivalSizes sizes(seed);
+    ArrivalSizes sizes(seed, kLargestArrival);
     const auto takeAll = [&](ReceivePath::Outcome outcome) {
         while (outcome == ReceivePath::Outcome::ReplyReady) {
             FUZZ_CHECK(rx.ReplyReady, QStringLiteral("ReplyReady outcome without the flag"));
@@ -181,7 +164,7 @@ void runLineMode(const QByteArray &stream, uint8_t seed)
 {
     ReceivePath rx;
     rx.RawMode = true;
-    ArrivalSizes sizes(seed);
+    ArrivalSizes sizes(seed, kLargestArrival);
     for (qsizetype pos = 0; pos < stream.size();) {
         const QByteArray arrival = stream.mid(pos, sizes.next());
         pos += arrival.size();
