@@ -12,6 +12,14 @@ const QString kRxPrefix = QStringLiteral("[Rx] ");
 // Long lists of unanswered commands are cut; the count says how many.
 constexpr int kListedAtMost = 16;
 
+// The test programs run kalvenor-cli against the simulator on a
+// pseudo-terminal. On a machine busy with builds, the terminal's hand-over
+// between the two processes can stall for longer than the 160 ms a reply
+// may take, and a controller that answers every command then seems to miss
+// one. A test that is not about time-outs sets this to wait longer; it never
+// shortens the wait, and without it the documented eight ticks hold.
+constexpr char kReplyTimeoutVariable[] = "KALVENOR_TEST_REPLY_TIMEOUT_TICKS";
+
 QString listOf(const QStringList &items)
 {
     if (items.size() <= kListedAtMost)
@@ -55,6 +63,10 @@ int CliSession::open(const QString &portName, const QString &logFile)
         }
         m_link.log.setLogComs(true);
     }
+    bool isNumber = false;
+    const int ticks = qEnvironmentVariableIntValue(kReplyTimeoutVariable, &isNumber);
+    if (isNumber)
+        m_link.setReplyTimeoutTicks(ticks);
     m_link.setPort(createPort(portName), portName);
     const PortOpenResult opened = m_link.openPort();
     if (!opened.ok()) {

@@ -79,7 +79,7 @@ void DeviceLink::SendMsg(const QString &command)
     }
     log.AddLog(QStringLiteral("[Tx] ") + command);
     m_awaited = command;
-    MsgTimeout = kTimeoutTicks;
+    MsgTimeout = m_replyTimeoutTicks;
     rx.clearBuffer();
     m_port->write(command.toLatin1());
 }

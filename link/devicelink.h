@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <functional>
@@ -93,6 +94,11 @@ public:
     // a sequence runs at the speed of the line. Off only in tests that look
     // at the hand-over between the receive path and the tick.
     void setProcessOnArrival(bool on) { m_processOnArrival = on; }
+    // How many quiet ticks make a command unanswered; kTimeoutTicks unless a
+    // test harness on a loaded machine lengthens it for a controller whose
+    // answers are not in question (a shorter wait is never taken).
+    void setReplyTimeoutTicks(int ticks) { m_replyTimeoutTicks = std::max(ticks, kTimeoutTicks); }
+    int replyTimeoutTicks() const { return m_replyTimeoutTicks; }
 
     void SetProgress(double fraction, Progress::Mode mode);
 
@@ -157,6 +163,7 @@ private:
     OnTimeout m_onTimeout = OnTimeout::Continue;
     int m_failedAt = kIdle; // QueuePos when the last sequence failed
     bool m_processOnArrival = true;
+    int m_replyTimeoutTicks = kTimeoutTicks;
     quint64 m_sequenceNumber = 0;
     std::function<bool()> m_completionSuppressed;
     std::function<void(const QByteArray &)> m_passThroughSink;

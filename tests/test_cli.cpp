@@ -61,7 +61,7 @@ QStringList unansweredInLog(const QStringList &lines)
 // that is recorded proves everything before it is.
 QStringList recordUpToBarrier(SimProcess &sim)
 {
-    const CliRun barrier = runCli(cliOnSim(sim, {QStringLiteral("send"), QStringLiteral(":U04#")}));
+    const CliRun barrier = runCliPatiently(sim, {QStringLiteral("send"), QStringLiteral(":U04#")});
     EXPECT_EQ(barrier.exitCode, 0) << barrier.err.toStdString();
     EXPECT_TRUE(pumpUntil([&] { return sim.record().endsWith(QStringLiteral(":U04#")); }));
     QStringList record = sim.record();
@@ -277,7 +277,7 @@ TEST_P(CliReadTable, ReadsEveryRegisterThroughThePseudoTerminal)
     SimProcess sim;
     ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
 
-    const CliRun run = runCli(cliOnSim(sim, {QLatin1String(GetParam().command)}));
+    const CliRun run = runCliPatiently(sim, {QLatin1String(GetParam().command)});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     // Standard error is a pipe here: no progress, no carriage returns.
@@ -338,7 +338,7 @@ TEST_P(CliReadDeviceType, ClassesFollowTheDeviceType)
     SimProcess sim({QStringLiteral("--device-type"), QLatin1String(GetParam().deviceType)});
     ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
 
-    const CliRun run = runCli(cliOnSim(sim, {QStringLiteral("read-all")}));
+    const CliRun run = runCliPatiently(sim, {QStringLiteral("read-all")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList lines = run.outLines();
     ASSERT_EQ(lines.size(), 256);
@@ -379,7 +379,7 @@ TEST_P(CliLineFault, SpoiledRepliesStillReadEveryRegister)
     ASSERT_FALSE(clean.ptyPath().isEmpty()) << clean.startError().toStdString();
     ASSERT_FALSE(faulty.ptyPath().isEmpty()) << faulty.startError().toStdString();
 
-    const CliRun expected = runCli(cliOnSim(clean, {QStringLiteral("read-all")}));
+    const CliRun expected = runCliPatiently(clean, {QStringLiteral("read-all")});
     const CliRun run = runCli(cliOnSim(faulty, {QStringLiteral("read-all")}));
     ASSERT_EQ(expected.exitCode, 0);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -588,7 +588,7 @@ TEST_P(CliIdentify, PrintsTheFiveIdentityLinesInEnglish)
     SimProcess sim(GetParam().simOptions);
     ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
 
-    const CliRun run = runCli(cliOnSim(sim, {QStringLiteral("identify")}));
+    const CliRun run = runCliPatiently(sim, {QStringLiteral("identify")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList lines = run.outLines();
     ASSERT_EQ(lines.size(), 5);
@@ -650,7 +650,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
     }
 
-    CliRun cli(const QStringList &arguments) { return runCli(cliOnSim(m_sim, arguments)); }
+    CliRun cli(const QStringList &arguments) { return runCliPatiently(m_sim, arguments); }
     QString path(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
     // The file the tool saves from the controller as it is now.
     QStringList saveLines(const char *name)
@@ -838,7 +838,7 @@ TEST(CliLoadFailure, ControllerStoppingDuringTheWriteStopsTheLoadWithoutSU)
     const QString file = dir.filePath(QStringLiteral("saved.cfg"));
     // Commands 1..257 save, 258..514 are the load's read, and the controller
     // falls silent at the 41st write (register 4C).
-    ASSERT_EQ(runCli(cliOnSim(sim, {QStringLiteral("save"), file})).exitCode, 0);
+    ASSERT_EQ(runCliPatiently(sim, {QStringLiteral("save"), file}).exitCode, 0);
     const QString write4C = QStringLiteral(":W4C") + readLines(file)[1 + 0x4C].section(' ', 2) + QLatin1Char('#');
 
     const CliRun load = runCli(cliOnSim(sim, {QStringLiteral("load"), file}), 60s);
@@ -1007,7 +1007,7 @@ TEST_P(CliSaveTarget, NonRegularFileIsRefusedAndLeftAlone)
     QTemporaryDir dir;
     const QString target = GetParam().make(dir);
     const QFileInfo before(target);
-    const CliRun run = runCli(cliOnSim(sim, {QStringLiteral("save"), target}));
+    const CliRun run = runCliPatiently(sim, {QStringLiteral("save"), target});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("it is not a regular file"))) << run.err.toStdString();
     EXPECT_EQ(QFileInfo(target).isFile(), before.isFile());
@@ -1033,7 +1033,7 @@ TEST(CliSaveTargetLink, SymbolicLinkToARegularFileIsStillWritten)
     const QString link = dir.filePath(QStringLiteral("link.cfg"));
     writeLines(real, {QStringLiteral("old")});
     ASSERT_TRUE(QFile::link(real, link));
-    const CliRun run = runCli(cliOnSim(sim, {QStringLiteral("save"), link}));
+    const CliRun run = runCliPatiently(sim, {QStringLiteral("save"), link});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(readLines(real).value(0), QStringLiteral("#CFG_Format=1"));
 }

@@ -29,7 +29,7 @@ TEST(CliDiag, PrintsTheDiagnosticsDisplayAsLabelledLines)
     SimProcess sim(
         {QStringLiteral("--reset-cause"), QStringLiteral("3"), QStringLiteral("--chip"), QStringLiteral("SAM4S4B")});
     ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
-    const CliRun run = runCli(cliOnSim(sim, {QStringLiteral("diag")}));
+    const CliRun run = runCliPatiently(sim, {QStringLiteral("diag")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.outLines(),
         QStringList({
@@ -76,9 +76,9 @@ TEST(CliWatch, CountRowsOfCsvThenExitsZero)
 {
     SimProcess sim;
     ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
-    const CliRun run = runCli(cliOnSim(sim,
+    const CliRun run = runCliPatiently(sim,
         {QStringLiteral("watch"), QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--interval"),
-            QStringLiteral("0")}));
+            QStringLiteral("0")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList lines = run.outLines();
     ASSERT_EQ(lines.size(), 4);

@@ -24,7 +24,7 @@ QStringList cliOnSim(const SimProcess &sim, const QStringList &arguments)
 // The controller answers its own protocol: it was not left in the pass-through.
 void expectControllerAnswers(const SimProcess &sim)
 {
-    const CliRun run = runCli(cliOnSim(sim, {QStringLiteral("send"), QStringLiteral(":R01#")}));
+    const CliRun run = runCliPatiently(sim, {QStringLiteral("send"), QStringLiteral(":R01#")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("[Rx] !R012AD00010#"))) << run.out.toStdString();
 }

@@ -304,3 +304,39 @@ const StoreAfterGapCase kStoreAfterGapCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Queue, StoreAfterGapTest, ::testing::ValuesIn(kStoreAfterGapCases), ByCaseName());
+
+// A test harness may lengthen the wait for a reply, never shorten it below
+// the eight ticks every program uses.
+struct ReplyTimeoutCase
+{
+    const char *name;
+    int requested;
+    int expectedTicks;
+};
+
+class ReplyTimeoutTest : public QueueTest, public ::testing::WithParamInterface<ReplyTimeoutCase>
+{
+};
+
+TEST_P(ReplyTimeoutTest, TheCommandIsGivenUpOnTheLastTickOfTheWait)
+{
+    QSignalSpy failed(&link, &DeviceLink::sequenceFailed);
+    link.setReplyTimeoutTicks(GetParam().requested);
+    EXPECT_EQ(link.replyTimeoutTicks(), GetParam().expectedTicks);
+    link.loadQueue({QStringLiteral(":R01#")}, 1);
+    ticks(GetParam().expectedTicks - 1);
+    EXPECT_TRUE(link.isRunning());
+    EXPECT_EQ(failed.count(), 0);
+    link.tick();
+    EXPECT_FALSE(link.isRunning());
+    EXPECT_EQ(failed.count(), 1);
+}
+
+const ReplyTimeoutCase kReplyTimeoutCases[] = {
+    {"unchanged", DeviceLink::kTimeoutTicks, 8},
+    {"longer wait taken", 100, 100},
+    {"shorter wait refused", 2, 8},
+    {"zero refused", 0, 8},
+};
+
+INSTANTIATE_TEST_SUITE_P(Queue, ReplyTimeoutTest, ::testing::ValuesIn(kReplyTimeoutCases), ByCaseName());

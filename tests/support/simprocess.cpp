@@ -21,6 +21,10 @@ QString binPath(const QString &program)
 SimProcess::SimProcess(const QStringList &options)
 {
     m_process.setProgram(binPath(QStringLiteral("kalvenor-sim")));
+    // Whatever the simulator says on standard error (a refused option, a
+    // sanitizer's report in an instrumented build) lands in the test's log
+    // rather than in a pipe nobody reads.
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setArguments(
         options + QStringList {QStringLiteral("--record"), m_dir.filePath(QStringLiteral("record"))});
     m_process.start();
@@ -29,8 +33,8 @@ SimProcess::SimProcess(const QStringList &options)
     if (gotLine && m_process.canReadLine())
         m_ptyPath = QString::fromLocal8Bit(m_process.readLine()).trimmed();
     else
-        m_error = QStringLiteral("kalvenor-sim printed no device path: %1 %2")
-                      .arg(m_process.errorString(), QString::fromLocal8Bit(m_process.readAllStandardError()));
+        m_error = QStringLiteral("kalvenor-sim printed no device path (its standard error is above): %1")
+                      .arg(m_process.errorString());
 }
 
 SimProcess::~SimProcess()
@@ -70,11 +74,15 @@ QStringList CliRun::errLines() const
     return nonEmptyLines(err);
 }
 
-CliRun runCli(const QStringList &arguments, std::chrono::milliseconds deadline, const QString &program)
+namespace {
+
+CliRun runCliIn(const QProcessEnvironment &environment, const QStringList &arguments,
+    std::chrono::milliseconds deadline, const QString &program)
 {
     QProcess process;
     process.setProgram(program.isEmpty() ? binPath(QStringLiteral("kalvenor-cli")) : program);
     process.setArguments(arguments);
+    process.setProcessEnvironment(environment);
     process.start();
     CliRun run;
     run.finished = process.waitForFinished(int(deadline.count()));
@@ -86,4 +94,24 @@ CliRun runCli(const QStringList &arguments, std::chrono::milliseconds deadline, 
     run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
+}
+
+} // namespace
+
+CliRun runCli(const QStringList &arguments, std::chrono::milliseconds deadline, const QString &program)
+{
+    return runCliIn(QProcessEnvironment::systemEnvironment(), arguments, deadline, program);
+}
+
+QProcessEnvironment patientCliEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KALVENOR_TEST_REPLY_TIMEOUT_TICKS"), QString::number(kPatientReplyTicks));
+    return environment;
+}
+
+CliRun runCliPatiently(const SimProcess &sim, const QStringList &arguments, std::chrono::milliseconds deadline)
+{
+    return runCliIn(
+        patientCliEnvironment(), QStringList {QStringLiteral("--port"), sim.ptyPath()} + arguments, deadline, {});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -49,5 +50,17 @@ struct CliRun
 // it to end, at most `deadline`.
 CliRun runCli(const QStringList &arguments, std::chrono::milliseconds deadline = std::chrono::seconds(60),
     const QString &program = {});
+
+// For a test that is not about time-outs: kalvenor-cli on the simulator's
+// terminal ("--port" first), waiting up to kPatientReplyTicks for each reply
+// instead of 160 ms. The simulator answers every such command within a few
+// milliseconds, but on a machine busy with builds the pseudo-terminal's
+// hand-over between the two processes has been seen to stall for 300 ms,
+// which would turn an answered command into a missing one.
+CliRun runCliPatiently(
+    const SimProcess &sim, const QStringList &arguments, std::chrono::milliseconds deadline = std::chrono::seconds(60));
+constexpr int kPatientReplyTicks = 100; // 2 s
+// The environment runCliPatiently() gives kalvenor-cli.
+QProcessEnvironment patientCliEnvironment();
 
 QString binPath(const QString &program);

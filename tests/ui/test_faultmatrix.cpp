@@ -66,6 +66,18 @@ struct CliOutcome
     QString err;
 };
 
+// Rows whose simulator leaves commands unanswered are about time-outs and
+// run with the eight ticks every program uses. In every other row the
+// simulator answers each command, so the link is given kPatientReplyTicks: a
+// pseudo-terminal stalled by a busy machine must not pass for a fault.
+bool aboutTimeouts(const QStringList &simOptions)
+{
+    for (const char *silencing : {"--silent-from", "--drop-every", "--drop-letters", "--restart-ms"})
+        if (simOptions.contains(QLatin1String(silencing)))
+            return true;
+    return false;
+}
+
 QStringList lines(const QString &text)
 {
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -103,6 +115,8 @@ protected:
         } else {
             fullArguments = QStringList {QStringLiteral("--port"), sim.ptyPath()} + arguments;
         }
+        if (!aboutTimeouts(GetParam().simOptions))
+            cli.setProcessEnvironment(patientCliEnvironment());
         cli.setProgram(program);
         cli.setArguments(
             QStringList {QStringLiteral("--log"), m_traffic.filePath(QStringLiteral("traffic"))} + fullArguments);
@@ -358,6 +372,8 @@ TEST_P(WindowFaultMatrix, PageReadEndsInTimeAndTheWindowSaysWhy)
     setup.listPorts = [pty] { return QList<PortEntry> {{pty, QStringLiteral("pseudo-terminal")}}; };
     AppSession session(std::move(setup));
     SilentDialogs dialogs;
+    if (!aboutTimeouts(row.simOptions))
+        session.link.setReplyTimeoutTicks(kPatientReplyTicks);
     Form1 window(session, dialogs);
     window.show();
 
