@@ -8,28 +8,34 @@
 #   scripts/sanitize.sh [CTEST ARGS...]   the whole suite, or e.g. -R codec
 #   scripts/sanitize.sh --ci              the tests CI runs (below)
 #
-# CI runs the tests in ci_tests only: six core tests and test_clidiag (the
-# instrumented kalvenor-cli against the instrumented kalvenor-sim on a
-# pseudo-terminal). They are the ones whose run under the sanitizers has
-# been checked to pass. The rest of the suite was not yet run to its end
-# under the sanitizers: test_bossac's flashing of the in-process controller
-# fails there (bossac gives up on a read of the slower instrumented
-# controller), the other tests were not run. Add a test to ci_tests once it
-# passes here.
+# CI runs the tests in ci_tests only: every test of the core that needs no
+# other program, and test_clidiag (the instrumented kalvenor-cli against the
+# instrumented kalvenor-sim on a pseudo-terminal), and builds only what they
+# need. The window tests and the other tests that start programs are left to
+# a run by hand: under the sanitizers the instrumented simulator answers
+# slower than bossac's read time-out (test_bossac's in-process flashing ends
+# in "SAM-BA operation failed" without a sanitizer report), and building the
+# window tests as well would double the step's time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-ci_tests='^(test_bootloader|test_bulkroutines|test_calibration|test_co2|test_co2sensor|test_codec|test_clidiag)$'
+ci_tests=(test_bootloader test_bulkroutines test_calibration test_clidiag test_co2 test_co2sensor test_codec
+  test_configfile test_configload test_datapaths test_diagformat test_diagnostics test_flashtools test_identity
+  test_langdll test_messagelog test_navigation test_persist test_portname test_productconfig test_profilebackup
+  test_profilefile test_profilewizard test_queue test_receivepath test_savesequence test_session
+  test_trendbuffer test_updatewizard)
 ctest_args=("$@")
+build_targets=()
 if [ "${1:-}" = "--ci" ]; then
-  ctest_args=(-R "$ci_tests")
+  ctest_args=(-R "^($(IFS='|'; echo "${ci_tests[*]}"))\$")
+  build_targets=(--target "${ci_tests[@]}" kalvenor-cli kalvenor-sim)
 fi
 
 bash scripts/setup.sh --packages-only
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVENOR_SANITIZE=ON "${launcher[@]}" >/dev/null
-cmake --build build-asan -j"$(nproc)"
+cmake --build build-asan -j"$(nproc)" "${build_targets[@]}"
 
 # Leak checks are off by default: the window tests load Qt's platform plugins
 # and fontconfig, whose caches live until exit, and the leak checker needs to
