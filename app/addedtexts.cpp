@@ -214,6 +214,44 @@ constexpr std::array kGerman = {
     Text {"no value", "kein Wert"},
     Text {"added: %1", "hinzugefügt: %1"},
     Text {"removed: %1", "entfernt: %1"},
+
+    // Firmware update: the read, the image, the restore and its read-back.
+    Text {"These registers did not answer the read: %1.", "Diese Register haben beim Lesen nicht geantwortet: %1."},
+    Text {"These logo words did not answer the read: %1.", "Diese Logo-Wörter haben beim Lesen nicht geantwortet: %1."},
+    Text {"Nothing was changed on the controller.", "Am Regler wurde nichts verändert."},
+    Text {"No firmware image was chosen; the controller was left as it is.",
+        "Es wurde kein Firmware-Abbild gewählt; der Regler blieb, wie er war."},
+    Text {"Firmware image: %1", "Firmware-Abbild: %1"},
+    Text {"The saved configuration is in %1", "Die gesicherte Konfiguration liegt in %1"},
+    Text {"and the logo in %1", "und das Logo in %1"},
+    Text {"Tools > Restore Backup writes them back into the controller.",
+        "Tools > Restore Backup schreibt sie in den Regler zurück."},
+    Text {"The controller did not confirm %1; nothing was stored.",
+        "Der Regler hat %1 nicht bestätigt; es wurde nichts gespeichert."},
+    Text {"The controller did not answer after its restart.", "Der Regler hat nach seinem Neustart nicht geantwortet."},
+    Text {"Registers that differ from the saved configuration or did not answer: %1.",
+        "Register, die von der gesicherten Konfiguration abweichen oder nicht geantwortet haben: %1."},
+    Text {"Logo entries that differ or did not answer: %1.",
+        "Logo-Einträge, die abweichen oder nicht geantwortet haben: %1."},
+    Text {"It has %1 bytes, too few for the vector table a processor program begins with.",
+        "Sie hat %1 Bytes, zu wenige für die Vektortabelle, mit der ein Prozessorprogramm beginnt."},
+    Text {"It does not begin with a processor vector table: its first word, the initial stack pointer, is %1, "
+          "outside the processor's SRAM (%2 to %3).",
+        "Sie beginnt nicht mit einer Vektortabelle: Ihr erstes Wort, der Anfangswert des Stapelzeigers, ist %1 und "
+        "liegt außerhalb des SRAM des Prozessors (%2 bis %3)."},
+    Text {"It does not begin with a processor vector table: its initial stack pointer %1 is not word aligned.",
+        "Sie beginnt nicht mit einer Vektortabelle: Ihr Anfangswert des Stapelzeigers %1 liegt nicht auf einer "
+        "Wortgrenze."},
+    Text {"It does not begin with a processor vector table: its second word, the reset handler, is %1, an even "
+          "address, which is not Thumb code.",
+        "Sie beginnt nicht mit einer Vektortabelle: Ihr zweites Wort, die Reset-Routine, ist %1, eine gerade "
+        "Adresse und damit kein Thumb-Code."},
+    Text {"It does not begin with a processor vector table: its reset handler %1 points outside the image, which "
+          "lies from %2 to %3 in the flash.",
+        "Sie beginnt nicht mit einer Vektortabelle: Ihre Reset-Routine %1 zeigt aus dem Abbild hinaus, das im Flash "
+        "von %2 bis %3 liegt."},
+    Text {"%1 is not firmware for this controller. %2 Nothing was flashed.",
+        "%1 ist keine Firmware für diesen Regler. %2 Es wurde nichts geflasht."},
 };
 
 const QHash<QString, QString> &germanTexts()

@@ -4,6 +4,7 @@
 #include "cli/clisession.h"
 #include "cli/console.h"
 #include "cli/exitcode.h"
+#include "cli/progressline.h"
 #include "firmware/imagecheck.h"
 #include "firmware/qtprocessrunner.h"
 #include "firmware/updatewizard.h"
@@ -14,9 +15,10 @@
 
 namespace {
 
-// The largest flash of the family: the processor is not known before the
-// controller has been read, and the wizard checks again against its own.
+// The largest flash and SRAM of the family: the processor is not known before
+// the controller has been read, and the wizard checks again against its own.
 constexpr qint64 kLargestFlash = 256 * 1024;
+constexpr qint64 kLargestSram = 64 * 1024;
 
 // --yes answers Yes to a question this many times, then No: waiting for a
 // controller that never comes back must end some time.
@@ -31,6 +33,7 @@ int exitCodeFor(UpdateWizard::Failure failure)
     case UpdateWizard::Failure::None:
         return kExitOk;
     case UpdateWizard::Failure::ImageRefused:
+    case UpdateWizard::Failure::Cancelled:
         return kExitUsage;
     case UpdateWizard::Failure::BackupFailed:
         return kExitFileFailed;
@@ -51,7 +54,7 @@ int exitCodeFor(UpdateWizard::Failure failure)
 
 int checkFirmwareArguments(const FirmwareOptions &options)
 {
-    const ImageCheck check = checkFirmwareImage(options.image, kLargestFlash);
+    const ImageCheck check = checkFirmwareImage(options.image, kLargestFlash, kLargestSram);
     if (check.ok())
         return kExitOk;
     console::err(check.error);
@@ -67,18 +70,29 @@ int runFirmware(CliSession &session, const FirmwareOptions &options)
     wizard.setNoLogoWrite([&options] { return options.noLogo; });
     wizard.setFlashPort([&link] { return bossacPortName(link); });
 
+    // The whole update's progress on a terminal, redrawn in place; every
+    // message line clears it first.
+    ProgressLine progress(console::stderrIsTerminal());
+    QObject::connect(&wizard, &UpdateWizard::progressChanged, &wizard, [&](double fraction) {
+        progress.show(QStringLiteral("Firmware update"), QStringLiteral("%1%").arg(int(fraction * 100)));
+    });
+
     QHash<QString, int> asked;
     wizard.setPrompts({
         [&](const QString &question) {
             const int times = asked[question]++;
             const bool yes = options.yes && times < yesLimit(question);
+            progress.clear();
             console::err(
                 QStringLiteral("%1 %2").arg(question, yes ? QStringLiteral("yes (--yes)") : QStringLiteral("no")));
             if (!options.yes)
                 console::err(QStringLiteral("the question is answered No; --yes answers Yes"));
             return yes;
         },
-        [](const QString &text) { console::err(QString(text).replace(QStringLiteral("\n\n"), QStringLiteral(": "))); },
+        [&](const QString &text) {
+            progress.clear();
+            console::err(QString(text).replace(QStringLiteral("\n\n"), QStringLiteral(": ")));
+        },
         [] { return QString(); },
     });
 
@@ -86,13 +100,16 @@ int runFirmware(CliSession &session, const FirmwareOptions &options)
     QObject::connect(&wizard, &UpdateWizard::changed, &wizard, [&] {
         if (wizard.Label1() != shownLabel) {
             shownLabel = wizard.Label1();
+            progress.clear();
             console::err(shownLabel);
         }
     });
     QObject::connect(&wizard, &UpdateWizard::flashCommandStarted, &wizard,
         [](const QString &line) { console::err(QStringLiteral("running ") + line); });
-    QObject::connect(&wizard, &UpdateWizard::flashOutputLine, &wizard,
-        [](const QString &line) { console::err(QStringLiteral("bossac: ") + line); });
+    QObject::connect(&wizard, &UpdateWizard::flashOutputLine, &wizard, [&](const QString &line) {
+        progress.clear();
+        console::err(QStringLiteral("bossac: ") + line);
+    });
 
     QEventLoop loop;
     bool ok = false;
@@ -105,6 +122,7 @@ int runFirmware(CliSession &session, const FirmwareOptions &options)
     wizard.startTimer();
     loop.exec();
     wizard.stopTimer();
+    progress.clear();
 
     const BackupFiles &backup = wizard.backup();
     if (!backup.configPath.isEmpty())

@@ -1,7 +1,7 @@
 #include "firmware/updatewizard.h"
 
 #include "device/bulkroutines.h"
-#include "device/regclass.h"
+#include "device/registerlist.h"
 #include "firmware/imagecheck.h"
 #include "firmware/processrunner.h"
 #include "link/commands.h"
@@ -23,21 +23,23 @@ constexpr int16_t kTextExit = 7009;
 constexpr int16_t kTextFailed = 10000;
 constexpr int16_t kTextPowerCycle = 10001;
 
-constexpr int kLogoEntries = 128;
+constexpr int kRegisterReads = 256; // R 00..FF
+constexpr int kLogoEntries = 128; // L 00..7F
 constexpr uint32_t kSiliconVersionBits = 0x1F;
+
+// Shares of the whole update in the progress bar: the read before flashing,
+// bossac's write and verify passes, then the restore and read-back, which
+// take about as long as the flashing.
+constexpr double kReadShare = 0.10;
+constexpr double kWriteShare = 0.30;
+constexpr double kFlashVerifyShare = 0.10;
+constexpr double kRestoreStart = kReadShare + kWriteShare + kFlashVerifyShare;
+// Until the read-back has matched, the bar stays short of full.
+constexpr double kBeforeVerified = 0.99;
 
 const QString kSambaCommand = QStringLiteral(":SAMBA#");
 const QString kBootLoaderProbe = QStringLiteral("N#"); // no colon: the boot loader's own command
 const QString kStatusRead = QStringLiteral(":S#");
-const QString kProductConfigRead = QStringLiteral(":R01#");
-
-QString hexIndexes(const QList<int> &indexes)
-{
-    QStringList names;
-    for (int index : indexes)
-        names << QStringLiteral("%1").arg(index, 2, 16, QLatin1Char('0')).toUpper();
-    return names.join(QStringLiteral(", "));
-}
 
 } // namespace
 
@@ -48,25 +50,27 @@ UpdateWizard::UpdateWizard(DeviceLink &link, ProcessRunner &runner, TextSource t
     , m_texts(std::move(texts))
     , m_flashRun(runner)
     , m_backupFolder(defaultBackupFolder())
+    , m_readTracker(link)
+    , m_restore(link)
 {
     connect(&m_flashRun, &FlashRun::commandStarted, this, [this](const QString &line) {
         m_link.log.AddLog(QStringLiteral("[bossac] ") + line);
         emit flashCommandStarted(line);
     });
-    connect(&m_flashRun, &FlashRun::outputLine, this, &UpdateWizard::flashOutputLine);
+    connect(&m_flashRun, &FlashRun::outputLine, this, [this](const QString &line) {
+        // bossac writes every page, then reads every page back: "Verify ..."
+        // starts the second pass.
+        if (line.startsWith(QLatin1String("Verify ")))
+            m_verifyPass = true;
+        emit flashOutputLine(line);
+    });
     connect(&m_flashRun, &FlashRun::progress, this, [this](const BossacProgress &progress) {
         m_link.SetProgress(progress.percent / 100.0, Progress::Normal);
+        m_flashPercent = progress.percent;
+        updateProgress();
         emit flashProgress(progress);
     });
     connect(&m_flashRun, &FlashRun::finished, this, &UpdateWizard::onFlashFinished);
-    connect(&m_link, &DeviceLink::replyDecoded, this, [this](const ReplyEffect &effect) {
-        if ((UpdateState != kVerify && UpdateState != kVerifyLogo) || effect.index < 0 || effect.index > 255)
-            return;
-        if (effect.letter == QLatin1Char('R'))
-            m_answeredR[effect.index] = true;
-        else if (effect.letter == QLatin1Char('L'))
-            m_answeredL[effect.index] = true;
-    });
     connect(&m_timer, &QTimer::timeout, this, &UpdateWizard::tick);
 }
 
@@ -86,7 +90,14 @@ void UpdateWizard::Command2_Click()
     if (m_command2Caption == text(kTextStart)) {
         m_failure = Failure::None;
         m_failureDetail.clear();
+        m_silentRegisters.clear();
+        m_silentLogo.clear();
+        m_backup = {};
         m_closed = false;
+        m_inBootLoader = false;
+        m_verifyPass = false;
+        m_flashPercent = 0;
+        setProgress(0);
         UpdateState = kReadRegisters;
         setCommand2(text(kTextContinue), false);
     } else if (UpdateState == kFinished) {
@@ -125,6 +136,7 @@ void UpdateWizard::tick()
     ++TickCount;
     const int16_t before = UpdateState;
     runStep();
+    updateProgress();
     m_inTick = false;
     if (UpdateState != before)
         emit stepChanged(UpdateState);
@@ -139,11 +151,14 @@ void UpdateWizard::runStep()
     case kReadLogo:
         stepReadLogo();
         break;
-    case kEnterBootLoader:
-        stepEnterBootLoader();
+    case kSaveBackup:
+        stepSaveBackup();
         break;
     case kChooseImage:
         stepChooseImage();
+        break;
+    case kEnterBootLoader:
+        stepEnterBootLoader();
         break;
     case kProbeBootLoader:
         stepProbe();
@@ -167,37 +182,14 @@ void UpdateWizard::runStep()
         stepRestoreRegisters();
         break;
     case kRestoreLogo:
-        stepRestoreLogo();
-        break;
     case kLogoDelay:
-        if (DelayCount == 0)
-            UpdateState = kStore;
-        else
-            --DelayCount;
-        break;
     case kStore:
-        stepStore();
-        break;
     case kStoreDelay:
-        if (DelayCount == 0)
-            UpdateState = kRestart;
-        else
-            --DelayCount;
-        break;
     case kRestart:
-        stepRestart();
-        break;
     case kAwaitRestart:
-        stepAwaitRestart();
-        break;
     case kCheckAnswer:
-        stepCheckAnswer();
-        break;
     case kVerify:
-        stepVerify();
-        break;
-    case kVerifyLogo:
-        stepVerifyLogo();
+        stepRestore();
         break;
     case kFailed:
         stepFailed();
@@ -229,31 +221,60 @@ void UpdateWizard::stepRead()
 {
     setLabel(text(kTextReading));
     m_link.tables.U5 = 0;
+    m_readTracker.clear();
     ReadAllRam(m_link);
     UpdateState = kReadLogo;
 }
 
+// A register that did not answer keeps whatever the table held before (0, or
+// another controller's value). Saved and written back after the erase, that
+// would replace the controller's own setting, and the read-back would
+// compare against the same wrong value: so every register and every logo
+// word must answer this read, or the controller is left as it is.
 void UpdateWizard::stepReadLogo()
 {
-    if (m_link.QueuePos == DeviceLink::kIdle) {
-        ReadLogo(m_link);
-        UpdateState = kEnterBootLoader;
-    } else if (m_link.QueuePos < 0) {
-        fail(Failure::ReadFailed, tr("The controller did not answer the register read."), true);
+    if (!queueEnded())
+        return;
+    for (int i = 0; i < kRegisterReads; ++i) {
+        if (!m_readTracker.answered(commands::MakeReadR(i)))
+            m_silentRegisters << i;
     }
+    if (!m_silentRegisters.isEmpty()) {
+        fail(Failure::ReadFailed, silentReport(false), true);
+        return;
+    }
+    ReadLogo(m_link);
+    UpdateState = kSaveBackup;
+}
+
+QString UpdateWizard::silentReport(bool logo) const
+{
+    if (!logo && m_silentRegisters.size() == kRegisterReads)
+        return tr("The controller did not answer the register read.");
+    if (logo && m_silentLogo.size() == kLogoEntries)
+        return tr("The controller did not answer the logo read.");
+    const QString list = hexRegisterList(logo ? m_silentLogo : m_silentRegisters);
+    return (logo ? tr("These logo words did not answer the read: %1.")
+                 : tr("These registers did not answer the read: %1."))
+               .arg(list)
+        + QLatin1Char(' ') + tr("Nothing was changed on the controller.");
 }
 
 // Everything that could stop the run is checked before ":SAMBA#": once the
 // controller is in its boot loader it has no configuration of its own
 // until the run has ended.
-void UpdateWizard::stepEnterBootLoader()
+void UpdateWizard::stepSaveBackup()
 {
-    if (m_link.QueuePos < 0 && m_link.QueuePos != DeviceLink::kIdle) {
-        fail(Failure::ReadFailed, tr("The controller did not answer the logo read."), true);
+    if (!queueEnded())
+        return;
+    for (int i = 0; i < kLogoEntries; ++i) {
+        if (!m_readTracker.answered(commands::MakeReadL(i)))
+            m_silentLogo << i;
+    }
+    if (!m_silentLogo.isEmpty()) {
+        fail(Failure::ReadFailed, silentReport(true), true);
         return;
     }
-    if (m_link.QueuePos != DeviceLink::kIdle)
-        return;
     std::copy(m_link.tables.RTable.begin(), m_link.tables.RTable.end(), SavedRTable.begin());
     std::copy(m_link.tables.LTable.begin(), m_link.tables.LTable.end(), SavedLTable.begin());
     SavedReg1 = m_link.tables.RTable[1];
@@ -273,15 +294,13 @@ void UpdateWizard::stepEnterBootLoader()
     }
     m_link.log.AddLog(tr("Backup of the configuration: %1").arg(m_backup.configPath));
     m_link.log.AddLog(tr("Backup of the logo: %1").arg(m_backup.logoPath));
-    m_link.SendMsg(kSambaCommand);
     UpdateState = kChooseImage;
     emit changed();
 }
 
 bool UpdateWizard::checkImage(const QString &path)
 {
-    const uint32_t chip = uint32_t(m_link.tables.U5) & ~kSiliconVersionBits;
-    const ImageCheck check = checkFirmwareImage(path, flashSizeOfProcessor(chip));
+    const ImageCheck check = checkFirmwareImageFor(path, uint32_t(m_link.tables.U5));
     if (!check.ok()) {
         m_failureDetail = check.error;
         return false;
@@ -289,23 +308,35 @@ bool UpdateWizard::checkImage(const QString &path)
     return true;
 }
 
+// The controller still runs its firmware: a cancelled dialog ends the run
+// with nothing changed, and a refused image is named and another one asked
+// for.
 void UpdateWizard::stepChooseImage()
 {
     QString path = m_presetImage;
-    if (path.isEmpty() && m_prompts.chooseImage)
-        path = m_prompts.chooseImage();
-    if (path.isEmpty())
-        return; // the dialog opens again on the next tick
-    if (!checkImage(path)) {
-        if (!m_presetImage.isEmpty()) {
-            fail(Failure::ImageRefused, m_failureDetail, true);
+    if (path.isEmpty()) {
+        path = m_prompts.chooseImage ? m_prompts.chooseImage() : QString();
+        if (path.isEmpty()) {
+            m_failure = Failure::Cancelled;
+            m_failureDetail = tr("No firmware image was chosen; the controller was left as it is.");
+            setLabel(text(kTextPressOk));
+            UpdateState = kFailed;
             return;
         }
-        // The boot loader keeps waiting; another file may be chosen.
-        inform(m_failureDetail);
-        return;
+        if (!checkImage(path)) {
+            inform(m_failureDetail);
+            return; // the dialog opens again on the next tick
+        }
     }
     m_image = path;
+    m_link.log.AddLog(tr("Firmware image: %1").arg(m_image));
+    m_link.SendMsg(kSambaCommand);
+    m_inBootLoader = true;
+    UpdateState = kEnterBootLoader;
+}
+
+void UpdateWizard::stepEnterBootLoader()
+{
     m_link.tables.U5 = int32_t(uint32_t(m_link.tables.U5) & ~kSiliconVersionBits);
     if (uint32_t(m_link.tables.U5) == kSam3n2b)
         setLabel(text(kTextPowerCycle));
@@ -313,7 +344,6 @@ void UpdateWizard::stepChooseImage()
     TickCount = 0;
     UpdateState = kProbeBootLoader;
 }
-
 void UpdateWizard::switchToBootLoaderLine()
 {
     m_link.closePort();
@@ -429,171 +459,93 @@ void UpdateWizard::stepAwaitController()
         UpdateState = kProbeBootLoader;
         TickCount = 0;
     } else {
-        m_failure = Failure::NoAnswerAfterFlash;
-        m_failureDetail = tr("The controller did not answer after flashing.");
-        setLabel(text(kTextFailed));
-        UpdateState = kFailed;
+        fail(Failure::NoAnswerAfterFlash, tr("The controller did not answer after flashing."), false);
+        setLabel(text(kTextFailed) + QLatin1Char('\n') + m_failureDetail);
     }
 }
 
 void UpdateWizard::stepRestoreRegisters()
 {
     setInterval(kWaitInterval);
-    std::copy(SavedRTable.begin(), SavedRTable.end(), m_link.tables.RTable.begin());
-    m_link.tables.copyTableToRecord();
-    WriteAllCnf(m_link);
-    UpdateState = kRestoreLogo;
+    RestoreData data;
+    data.registers = SavedRTable;
+    if (!(m_noLogoWrite && m_noLogoWrite()))
+        data.logo = SavedLTable;
+    m_restore.start(data);
+    UpdateState = m_restore.step();
 }
 
-void UpdateWizard::stepRestoreLogo()
+void UpdateWizard::stepRestore()
 {
-    if (!queueEnded())
-        return;
-    m_logoRestored = !(m_noLogoWrite && m_noLogoWrite());
-    if (m_logoRestored) {
-        std::copy(SavedLTable.begin(), SavedLTable.end(), m_link.tables.LTable.begin());
-        WriteLogo(m_link);
-        DelayCount = kWriteDelayTicks;
-    } else {
-        DelayCount = 0;
-    }
-    UpdateState = kLogoDelay;
-}
-
-void UpdateWizard::stepStore()
-{
-    if (!queueEnded())
-        return;
-    sendSingle(commands::kProfileToFlash);
-    m_link.SetProgress(0, Progress::Normal);
-    DelayCount = kWriteDelayTicks;
-    UpdateState = kStoreDelay;
-}
-
-void UpdateWizard::stepRestart()
-{
-    if (!queueEnded())
-        return;
-    TickCount = 0;
-    sendSingle(commands::kRestart);
-    m_link.SetProgress(0, Progress::Normal);
-    UpdateState = kAwaitRestart;
-}
-
-void UpdateWizard::stepAwaitRestart()
-{
-    if (TickCount <= kRestartTicks)
-        return;
-    sendSingle(kProductConfigRead);
-    TickCount = 0;
-    UpdateState = kCheckAnswer;
-}
-
-void UpdateWizard::stepCheckAnswer()
-{
-    if (m_link.QueuePos == DeviceLink::kIdle) {
-        startVerifyRead();
-        UpdateState = kVerify;
-    } else if (TickCount < kAnswerTicks) {
-        if (queueIdle())
-            sendSingle(kProductConfigRead);
-    } else {
-        m_failure = Failure::NoAnswerAfterFlash;
-        m_failureDetail = tr("The controller did not answer after its restart.");
-        setLabel(text(kTextFailed));
-        UpdateState = kFailed;
-    }
-}
-
-// Register 01 and every configuration register of the saved device type,
-// then the logo when it was written back (two runs: together they are
-// longer than the queue). A time-out, a lost write or a value the new
-// firmware does not keep all show up as a difference here.
-void UpdateWizard::startVerifyRead()
-{
-    m_answeredR.fill(false);
-    m_answeredL.fill(false);
-    const uint8_t type = uint8_t(uint32_t(SavedRTable[0]) >> 24);
-    QStringList queue {commands::MakeReadR(1)};
-    for (int i = 0; i < 256; ++i) {
-        if (isConfigRegister(type, i))
-            queue << commands::MakeReadR(i);
-    }
-    m_link.loadQueue(queue, int(queue.size()));
-}
-
-void UpdateWizard::startLogoVerifyRead()
-{
-    QStringList queue;
-    for (int i = 0; i < kLogoEntries; ++i)
-        queue << commands::MakeReadL(i);
-    m_link.loadQueue(queue, int(queue.size()));
-}
-
-void UpdateWizard::stepVerify()
-{
-    if (!queueEnded())
-        return;
-    if (m_logoRestored) {
-        startLogoVerifyRead();
-        UpdateState = kVerifyLogo;
-        return;
-    }
-    compareReadBack();
-}
-
-void UpdateWizard::stepVerifyLogo()
-{
-    if (queueEnded())
-        compareReadBack();
-}
-
-void UpdateWizard::compareReadBack()
-{
-    const RegisterTables &tables = m_link.tables;
-    const uint8_t type = uint8_t(uint32_t(SavedRTable[0]) >> 24);
-    m_differingRegisters.clear();
-    m_differingLogo.clear();
-    if (!m_answeredR[1] || tables.RTable[1] != SavedReg1)
-        m_differingRegisters << 1;
-    for (int i = 0; i < 256; ++i) {
-        if (isConfigRegister(type, i) && (!m_answeredR[i] || tables.RTable[i] != SavedRTable[i]))
-            m_differingRegisters << i;
-    }
-    if (m_logoRestored) {
-        for (int i = 0; i < kLogoEntries; ++i) {
-            if (!m_answeredL[i] || tables.LTable[i] != SavedLTable[i])
-                m_differingLogo << i;
-        }
-    }
-    if (m_differingRegisters.isEmpty() && m_differingLogo.isEmpty()) {
+    m_restore.tick();
+    UpdateState = m_restore.step();
+    if (UpdateState == ConfigRestore::kVerified) {
         setLabel(text(kTextComplete));
         setCommand2(m_command2Caption, true);
         m_link.SetProgress(100, Progress::Normal);
         UpdateState = kFinished;
+        setProgress(1.0);
         m_link.log.AddLog(
             tr("Firmware update verified: every configuration register and the logo read back as saved."));
         emit runEnded(true);
-        return;
+    } else if (UpdateState == ConfigRestore::kFailed) {
+        m_failure = m_restore.failure() == ConfigRestore::Failure::NoAnswer ? Failure::NoAnswerAfterFlash
+                                                                            : Failure::NotVerified;
+        m_failureDetail = m_restore.report() + QLatin1Char('\n') + backupHint();
+        m_link.log.AddLog(m_failureDetail);
+        setLabel(text(kTextFailed) + QLatin1Char('\n') + m_failureDetail);
+        UpdateState = kFailed;
     }
-    m_failure = Failure::NotVerified;
-    m_failureDetail = verifyReport();
-    m_link.log.AddLog(m_failureDetail);
-    setLabel(text(kTextFailed) + QLatin1Char('\n') + m_failureDetail);
-    UpdateState = kFailed;
 }
 
-QString UpdateWizard::verifyReport() const
+QString UpdateWizard::backupHint() const
 {
-    QStringList lines;
-    if (!m_differingRegisters.isEmpty())
-        lines << tr("Registers that differ from the saved configuration: %1.").arg(hexIndexes(m_differingRegisters));
-    if (!m_differingLogo.isEmpty())
-        lines << tr("Logo entries that differ: %1.").arg(hexIndexes(m_differingLogo));
-    lines << tr("The saved configuration is in %1").arg(m_backup.configPath);
+    if (m_backup.configPath.isEmpty())
+        return {};
+    QString hint = tr("The saved configuration is in %1").arg(m_backup.configPath);
     if (!m_backup.logoPath.isEmpty())
-        lines << tr("and the logo in %1").arg(m_backup.logoPath);
-    return lines.join(QLatin1Char('\n'));
+        hint += QLatin1Char('\n') + tr("and the logo in %1").arg(m_backup.logoPath);
+    return hint + QLatin1Char('\n') + tr("Tools > Restore Backup writes them back into the controller.");
+}
+
+void UpdateWizard::setProgress(double fraction)
+{
+    if (fraction == m_progress)
+        return;
+    m_progress = fraction;
+    emit progressChanged(fraction);
+}
+
+void UpdateWizard::updateProgress()
+{
+    const double sequence = queueEnded() ? 1.0 : m_link.progress.barFraction();
+    switch (UpdateState) {
+    case kReadLogo: // the register read runs
+        setProgress(kReadShare * 0.66 * sequence);
+        break;
+    case kSaveBackup: // the logo read runs
+        setProgress(kReadShare * (0.66 + 0.34 * sequence));
+        break;
+    case kStartFlashing:
+    case kFlashing: {
+        const double pass = m_flashPercent / 100.0;
+        setProgress(
+            m_verifyPass ? kReadShare + kWriteShare + kFlashVerifyShare * pass : kReadShare + kWriteShare * pass);
+        break;
+    }
+    case kRestoreLogo:
+    case kLogoDelay:
+    case kStore:
+    case kStoreDelay:
+    case kRestart:
+    case kAwaitRestart:
+    case kCheckAnswer:
+    case kVerify:
+        setProgress(kRestoreStart + (kBeforeVerified - kRestoreStart) * m_restore.progress());
+        break;
+    default:
+        break;
+    }
 }
 
 void UpdateWizard::stepFailed()
@@ -614,12 +566,18 @@ void UpdateWizard::stepFinished()
     setCommand2(text(kTextExit), true);
 }
 
+// Once the controller has left its firmware, its configuration may be only
+// in the backup: every failure from then on says where it is and how it gets
+// back.
 void UpdateWizard::fail(Failure failure, const QString &detail, bool box)
 {
     m_failure = failure;
     m_failureDetail = detail;
+    if (m_inBootLoader && !m_backup.configPath.isEmpty())
+        m_failureDetail += QLatin1Char('\n') + backupHint();
     if (box)
-        inform(detail.isEmpty() ? text(kTextFailed) : text(kTextFailed) + QStringLiteral("\n\n") + detail);
+        inform(m_failureDetail.isEmpty() ? text(kTextFailed)
+                                         : text(kTextFailed) + QStringLiteral("\n\n") + m_failureDetail);
     UpdateState = kFailed;
     emit changed();
 }
@@ -630,7 +588,8 @@ bool UpdateWizard::closeNeedsConfirmation() const
     case kIdle:
     case kReadRegisters:
     case kReadLogo:
-    case kEnterBootLoader:
+    case kSaveBackup:
+    case kChooseImage:
     case kFailed:
     case kFinished:
         return false;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "files/backupfiles.h"
+#include "firmware/configrestore.h"
 #include "firmware/flashrun.h"
+#include "link/replytracker.h"
 
 #include <QList>
 #include <QObject>
@@ -28,11 +30,13 @@ struct WizardPrompts
 };
 
 // The firmware update wizard (Form2): reads the controller's registers and
-// logo, keeps a copy on disk, sends the controller into its processor's ROM
-// boot loader, waits for the boot loader's answer, hands the port to bossac
-// (an unlock run, then erase, write, boot from flash and verify), waits for
-// the restarted controller, writes registers and logo back, stores them,
-// restarts it and reads everything back to compare.
+// logo (every one of them must answer), keeps a copy on disk, takes the
+// firmware image (refused unless it begins with a vector table for the
+// processor read), sends the controller into its processor's ROM boot loader,
+// waits for the boot loader's answer, hands the port to bossac (an unlock
+// run, then erase, write, boot from flash and verify), waits for the
+// restarted controller, and restores and verifies the configuration
+// (ConfigRestore).
 //
 // A step machine in UpdateState, one step per tick(), on top of the link's
 // command queue: a step starts a sequence and a later tick watches QueuePos
@@ -40,6 +44,9 @@ struct WizardPrompts
 // waits for it in step 51 while ticks, serial events and repainting go on.
 // Questions are asked from inside a tick; ticks that arrive meanwhile are
 // dropped, so no step runs twice.
+//
+// The image is chosen before ":SAMBA#" (step 21): until then the controller
+// runs its firmware untouched, and cancelling the dialog ends the run there.
 class UpdateWizard : public QObject
 {
     Q_OBJECT
@@ -50,9 +57,7 @@ public:
     static constexpr auto kWaitInterval = std::chrono::milliseconds(1000);
     static constexpr auto kPauseInterval = std::chrono::milliseconds(5000);
     static constexpr int kProbeTicks = 50; // step 4 asks after this many ticks
-    static constexpr int kAnswerTicks = 10; // steps 7 and 11
-    static constexpr int kRestartTicks = 5; // step 10 waits this long after ":SR#"
-    static constexpr int kWriteDelayTicks = 5; // steps 702 and 801
+    static constexpr int kAnswerTicks = 10; // step 7
     static constexpr uint32_t kSam3n2b = 0x29490760;
 
     // UpdateState values.
@@ -60,23 +65,24 @@ public:
         kIdle = 0,
         kReadRegisters = 1,
         kReadLogo = 111,
-        kEnterBootLoader = 2,
-        kChooseImage = 3,
+        kSaveBackup = 2, // every register and logo word answered: the copy on disk
+        kChooseImage = 21, // the image, checked against the processor; then ":SAMBA#"
+        kEnterBootLoader = 3, // the line switched to the boot loader's
         kProbeBootLoader = 4,
         kStartFlashing = 5,
         kFlashing = 51,
         kReconnect = 6,
         kAwaitController = 7,
-        kRestoreRegisters = 700,
-        kRestoreLogo = 701,
-        kLogoDelay = 702,
-        kStore = 8,
-        kStoreDelay = 801,
-        kRestart = 9,
-        kAwaitRestart = 10,
-        kCheckAnswer = 11,
-        kVerify = 12, // every restored register read back
-        kVerifyLogo = 13, // then the logo
+        // 700 to 12 are ConfigRestore's steps, mirrored here.
+        kRestoreRegisters = ConfigRestore::kWriteRegisters,
+        kRestoreLogo = ConfigRestore::kWriteLogo,
+        kLogoDelay = ConfigRestore::kLogoDelay,
+        kStore = ConfigRestore::kStore,
+        kStoreDelay = ConfigRestore::kStoreDelay,
+        kRestart = ConfigRestore::kRestart,
+        kAwaitRestart = ConfigRestore::kAwaitRestart,
+        kCheckAnswer = ConfigRestore::kCheckAnswer,
+        kVerify = ConfigRestore::kVerify, // every restored register, then the logo, read back
         kFailed = -1,
         kFinished = -2,
     };
@@ -84,7 +90,8 @@ public:
     // Why the last run failed, for the command line's exit code.
     enum class Failure {
         None,
-        ReadFailed, // the registers or the logo could not be read
+        ReadFailed, // a register or logo word did not answer the read
+        Cancelled, // the image dialog was cancelled: nothing happened
         BackupFailed, // the copy on disk could not be written
         BossacMissing, // bossac cannot be started
         ImageRefused, // missing, unreadable, empty or too large
@@ -104,7 +111,7 @@ public:
     void setFlashPort(std::function<QString()> port) { m_flashPort = std::move(port); }
     void setBackupFolder(const QString &folder) { m_backupFolder = folder; }
     // An image chosen before the run (the command line): it is checked
-    // before ":SAMBA#" is sent and step 3 does not ask for one.
+    // before ":SAMBA#" is sent and step 21 does not ask for one.
     void setImage(const QString &path) { m_presetImage = path; }
 
     // --- the window's events ------------------------------------------------
@@ -143,8 +150,16 @@ public:
     QString failureDetail() const { return m_failureDetail; }
     // After a failed comparison: the registers (hex indexes) and logo entries
     // that differ or did not answer.
-    QList<int> differingRegisters() const { return m_differingRegisters; }
-    QList<int> differingLogo() const { return m_differingLogo; }
+    QList<int> differingRegisters() const { return m_restore.differingRegisters(); }
+    QList<int> differingLogo() const { return m_restore.differingLogo(); }
+    // The registers and logo words that did not answer the read before the
+    // boot loader (the run stopped there).
+    QList<int> silentRegisters() const { return m_silentRegisters; }
+    QList<int> silentLogo() const { return m_silentLogo; }
+    // The whole update's progress, 0..1: the read, bossac's pages (write,
+    // then verify), the restore's writes and logo, the read-back. 1 only once
+    // the update is verified.
+    double progress() const { return m_progress; }
 
     int16_t UpdateState = kIdle;
     int16_t TickCount = 0;
@@ -165,6 +180,7 @@ signals:
     void flashCommandStarted(const QString &commandLine);
     void flashOutputLine(const QString &line);
     void flashProgress(const BossacProgress &progress);
+    void progressChanged(double fraction);
     // The run reached "Update Complete" (true) or failed (false).
     void runEnded(bool ok);
     // "Exit" was pressed after a successful run: the window closes.
@@ -174,20 +190,15 @@ private:
     void runStep();
     void stepRead();
     void stepReadLogo();
-    void stepEnterBootLoader();
+    void stepSaveBackup();
     void stepChooseImage();
+    void stepEnterBootLoader();
     void stepProbe();
     void stepStartFlashing();
     void stepReconnect();
     void stepAwaitController();
     void stepRestoreRegisters();
-    void stepRestoreLogo();
-    void stepStore();
-    void stepRestart();
-    void stepAwaitRestart();
-    void stepCheckAnswer();
-    void stepVerify();
-    void stepVerifyLogo();
+    void stepRestore();
     void stepFailed();
     void stepFinished();
 
@@ -196,9 +207,6 @@ private:
     void restoreNormalLine();
     void sendSingle(const QString &command);
     void sendProbe();
-    void startVerifyRead();
-    void startLogoVerifyRead();
-    void compareReadBack();
     bool queueIdle() const;
     bool queueEnded() const;
     bool checkImage(const QString &path);
@@ -210,7 +218,10 @@ private:
     void inform(const QString &text);
     QString text(int16_t id) const { return m_texts(id); }
     QString flashPort() const;
-    QString verifyReport() const;
+    QString backupHint() const;
+    QString silentReport(bool logo) const;
+    void updateProgress();
+    void setProgress(double fraction);
 
     DeviceLink &m_link;
     ProcessRunner &m_runner;
@@ -233,9 +244,12 @@ private:
     BackupFiles m_backup;
     Failure m_failure = Failure::None;
     QString m_failureDetail;
-    bool m_logoRestored = false;
-    std::array<bool, 256> m_answeredR {};
-    std::array<bool, 256> m_answeredL {};
-    QList<int> m_differingRegisters;
-    QList<int> m_differingLogo;
+    ReplyTracker m_readTracker;
+    QList<int> m_silentRegisters;
+    QList<int> m_silentLogo;
+    ConfigRestore m_restore;
+    bool m_inBootLoader = false; // ":SAMBA#" was sent in this run
+    bool m_verifyPass = false; // bossac is verifying, no longer writing
+    int m_flashPercent = 0;
+    double m_progress = 0;
 };

@@ -190,12 +190,12 @@ void ControllerSession::enterBootLoader()
 }
 
 // The processor starts from the flash when its boot flag says so and the
-// flash holds something; a blank flash (or the flag cleared) leaves it in the
-// ROM boot loader, so that it can always be flashed again.
+// flash holds a program it can start; a blank flash, one that holds no
+// vector table (or the flag cleared) leaves it in the ROM boot loader, so
+// that it can always be flashed again.
 void ControllerSession::restartProcessor(SimTime at, uint8_t resetCause)
 {
-    const bool blank = m_flash.contents().startsWith(QByteArray(4, char(EmbeddedFlash::kErased)));
-    if (!m_flash.bootFromFlash() || blank) {
+    if (!m_flash.bootFromFlash() || !m_flash.holdsStartableProgram()) {
         enterBootLoader();
         m_flash.setBootFromFlash(false);
         return;

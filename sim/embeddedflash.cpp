@@ -109,6 +109,21 @@ void EmbeddedFlash::writeRegister(uint32_t address, uint32_t value)
     }
 }
 
+bool EmbeddedFlash::holdsStartableProgram() const
+{
+    constexpr uint32_t kRamBase = 0x20000000;
+    auto word = [this](uint32_t address) {
+        uint32_t value = 0;
+        for (int k = 0; k < 4; ++k)
+            value |= uint32_t(read(address + k)) << (8 * k);
+        return value;
+    };
+    const uint32_t stack = word(kBase);
+    const uint32_t reset = word(kBase + 4);
+    const bool stackInRam = stack >= kRamBase && stack - kRamBase <= m_layout.sramSize && stack % 4 == 0;
+    return stackInRam && (reset & 1) && inArray(reset & ~1u);
+}
+
 void EmbeddedFlash::setBootFromFlash(bool on)
 {
     m_gpnvm = on ? (m_gpnvm | kBootBit) : (m_gpnvm & ~kBootBit);

@@ -49,6 +49,13 @@ public:
     void writeRegister(uint32_t address, uint32_t value);
 
     bool bootFromFlash() const { return m_gpnvm & kBootBit; }
+    // Whether the processor can start the program in the flash: its vector
+    // table's stack pointer is a word-aligned address in the SRAM (its top
+    // included) and its reset handler is Thumb code (odd) in the flash. A
+    // blank flash fails both. A processor that starts anything else faults
+    // at once; the simulated one stays in its boot loader instead, so it can
+    // be flashed again.
+    bool holdsStartableProgram() const;
     void setBootFromFlash(bool on);
     bool regionLocked(uint32_t region) const { return m_lockBits & (1u << region); }
 

@@ -5,8 +5,14 @@ namespace firmwareimage {
 namespace {
 
 constexpr qsizetype kMarkerSize = sizeof(kMarker) - 1;
-constexpr uint32_t kStackTop = 0x20010000;
-constexpr uint32_t kEntry = 0x00400201; // Thumb code after the marker
+// The top of the smallest SRAM of the family (16 KB on the SAM3N2B), so the
+// image starts on every processor.
+constexpr uint32_t kStackTop = 0x20004000;
+constexpr uint32_t kFlashBase = 0x00400000;
+// The reset handler: Thumb code after the marker, or right after the vector
+// table in an image too short for that, so it lies inside the image.
+constexpr uint32_t kEntryOffset = 0x200;
+constexpr uint32_t kShortEntryOffset = 8;
 
 void putWord(QByteArray &image, qsizetype at, uint32_t value)
 {
@@ -23,7 +29,8 @@ QByteArray make(int16_t version, qsizetype size)
     for (qsizetype k = 0; k < size; ++k)
         image[k] = char(uint8_t(k * 13 + (k >> 9)));
     putWord(image, 0, kStackTop);
-    putWord(image, 4, kEntry);
+    const uint32_t entry = size > qsizetype(kEntryOffset + 1) ? kEntryOffset : kShortEntryOffset;
+    putWord(image, 4, (kFlashBase + entry) | 1);
     if (size >= kMarkerOffset + kMarkerSize + 2) {
         std::copy_n(kMarker, kMarkerSize, image.begin() + kMarkerOffset);
         image[kMarkerOffset + kMarkerSize] = char(uint16_t(version) & 0xFF);

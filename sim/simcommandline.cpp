@@ -48,8 +48,10 @@ constexpr OptionText kOptions[] = {
     {"corrupt-page", "N",
         "Fault: flash page N keeps one wrong bit whenever it is written, so that bossac's verify fails."},
     {"write-image", "FILE",
-        "Write a firmware image for the simulated controller to FILE and exit: the marker KVFW at offset 0x100, "
-        "then the version (--image-version) as a little-endian 16-bit number in hundredths."},
+        "Write a firmware image for the simulated controller to FILE and exit: a vector table that every "
+        "processor of the family starts from (stack at 0x20004000, reset handler inside the image), the marker "
+        "KVFW at offset 0x100, then the version (--image-version) as a little-endian 16-bit number in "
+        "hundredths."},
     {"image-version", "N", "Firmware version in hundredths for --write-image. Default 200 (2.00)."},
     {"image-size", "BYTES", "Size of the image for --write-image. Default 131072 (128 KB)."},
 };
@@ -63,7 +65,8 @@ struct FlagText
 constexpr FlagText kFlags[] = {
     {"no-boot-loader", "Fault: after :SAMBA# the processor's boot loader never answers (nor does anything else)."},
     {"power-cycle",
-        "After bossac has written the flash and the boot loader has answered nothing for 200 ms, switch the controller off and "
+        "After bossac has written the flash and the boot loader has answered nothing for 200 ms, switch the controller "
+        "off and "
         "on: it starts the new image (when bossac set the boot flag) and answers :S# again. Without it the boot "
         "loader runs until bossac resets the processor (-R)."},
     {"keep-product-config",

@@ -488,11 +488,10 @@ QByteArray answers(ControllerSession &session, QByteArrayView input, SimTime now
     return out;
 }
 
-// Erases the flash and writes an image with this version into its first
-// page, then optionally sets the boot flag, all through boot loader commands.
-void flashThroughBootLoader(ControllerSession &session, int16_t version, bool bootFlag, SimTime now)
+// Erases the flash and writes these 512 bytes into its first page, then
+// optionally sets the boot flag, all through boot loader commands.
+void flashPageThroughBootLoader(ControllerSession &session, const QByteArray &page, bool bootFlag, SimTime now)
 {
-    const QByteArray page = firmwareimage::make(version, 512);
     QByteArray input = "W400E0A04,5A000005#";
     for (int k = 0; k < 512; k += 4) {
         uint32_t word = 0;
@@ -504,6 +503,12 @@ void flashThroughBootLoader(ControllerSession &session, int16_t version, bool bo
     if (bootFlag)
         input += "W400E0A04,5A00010B#";
     session.receive(input, now);
+}
+
+// The same with an image of this version.
+void flashThroughBootLoader(ControllerSession &session, int16_t version, bool bootFlag, SimTime now)
+{
+    flashPageThroughBootLoader(session, firmwareimage::make(version, 512), bootFlag, now);
 }
 
 SimOptions quickRestart()
@@ -609,6 +614,60 @@ TEST(BootLoaderSession, ResetWithoutTheBootFlagStaysInTheBootLoader)
     EXPECT_EQ(session.personality(SimTime {0}), ControllerSession::Personality::BootLoader);
     EXPECT_EQ(answers(session, ":S#", 1ms), "\n\r>") << "a new boot loader, interactive again";
     EXPECT_EQ(answers(session, "N#", 1ms), "\n\r");
+}
+
+// A processor starts its program through the vector table at the start of
+// the flash; with anything else there it would fault at once. The simulated
+// one stays in its boot loader instead, ready to be flashed again.
+struct StartCase
+{
+    const char *name;
+    uint32_t stack;
+    uint32_t reset;
+    ControllerSession::Personality after;
+};
+
+class ProgramStart : public ::testing::TestWithParam<StartCase>
+{
+};
+
+TEST_P(ProgramStart, OnlyAVectorTableIsStarted)
+{
+    QByteArray page = firmwareimage::make(250, 512);
+    for (int k = 0; k < 4; ++k) {
+        page[k] = char(GetParam().stack >> (8 * k));
+        page[4 + k] = char(GetParam().reset >> (8 * k));
+    }
+    ControllerSession session(quickRestart());
+    session.receive(":SAMBA#N#", SimTime {0});
+    flashPageThroughBootLoader(session, page, true, SimTime {0});
+    session.receive("W400E1400,A500000D#", SimTime {0});
+    EXPECT_EQ(session.personality(SimTime {0}), GetParam().after);
+}
+
+const StartCase kStartCases[] = {
+    {"stack at the top of the SRAM", 0x20010000, 0x00400009, ControllerSession::Personality::Controller},
+    {"stack below the top", 0x20000400, 0x004001FF, ControllerSession::Personality::Controller},
+    {"text where the table belongs", 0x622F2123, 0x0A68732F, ControllerSession::Personality::BootLoader},
+    {"stack past the SRAM", 0x20010004, 0x00400009, ControllerSession::Personality::BootLoader},
+    {"stack not aligned", 0x20000402, 0x00400009, ControllerSession::Personality::BootLoader},
+    {"reset handler even", 0x20010000, 0x00400008, ControllerSession::Personality::BootLoader},
+    {"reset handler past the flash", 0x20010000, 0x00440001, ControllerSession::Personality::BootLoader},
+    {"reset handler in the ROM", 0x20010000, 0x00800081, ControllerSession::Personality::BootLoader},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sim, ProgramStart, ::testing::ValuesIn(kStartCases), ByCaseName());
+
+TEST(ProgramStart, SimulatorImagesStartOnEveryProcessor)
+{
+    for (const uint32_t chip : {kChipSam3n2b, kChipSam4s2b, kChipSam4s4b}) {
+        for (const qsizetype size : {10, 512, 40000}) {
+            EmbeddedFlash flash(processorLayout(chip));
+            EXPECT_FALSE(flash.holdsStartableProgram()) << "blank";
+            flash.load(firmwareimage::make(250, size));
+            EXPECT_TRUE(flash.holdsStartableProgram()) << std::hex << chip << " " << std::dec << size;
+        }
+    }
 }
 
 struct PowerCycleCase

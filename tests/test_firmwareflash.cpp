@@ -26,6 +26,17 @@ namespace {
 // loaded machine.
 constexpr double kTimeScale = 0.5;
 
+// Little-endian words, as the processor reads its vector table.
+QByteArray words(std::initializer_list<uint32_t> values)
+{
+    QByteArray bytes;
+    for (uint32_t value : values) {
+        for (int k = 0; k < 4; ++k)
+            bytes += char((value >> (8 * k)) & 0xFF);
+    }
+    return bytes;
+}
+
 bool bossacInstalled()
 {
     return !QStandardPaths::findExecutable(QStringLiteral("bossac")).isEmpty();
@@ -191,7 +202,9 @@ TEST_F(FirmwareFlashTest, ControllerThatNeverComesBackOffersARefresh)
         QStringList({"Device not detected - continue to wait?", "Try to re-flash device??",
             "Device not detected - continue to wait?", "Try to re-flash device??"}));
     EXPECT_EQ(wizard->failure(), UpdateWizard::Failure::NoAnswerAfterFlash);
-    EXPECT_EQ(wizard->Label1(), QLatin1String("Firmware update failed."));
+    EXPECT_TRUE(wizard->Label1().startsWith(QLatin1String("Firmware update failed.\n")));
+    EXPECT_TRUE(wizard->Label1().contains(wizard->backup().configPath));
+    EXPECT_TRUE(wizard->Label1().contains(QLatin1String("Tools > Restore Backup writes them back")));
     EXPECT_EQ(sent.filter(QRegularExpression(QStringLiteral("^\\[bossac\\] bossac -e -w -b -v"))).size(), 2)
         << "flashed again after the re-flash answer";
     EXPECT_EQ(link.baudRate(), 9600);
@@ -217,7 +230,8 @@ TEST_F(FirmwareFlashTest, BossacMissingFromPathIsReportedBeforeSamba)
 struct CliImageCase
 {
     const char *name;
-    qint64 size; // -1: missing
+    QByteArray contents;
+    bool missing;
     const char *reason;
 };
 
@@ -230,10 +244,10 @@ TEST_P(CliRefusedImageTest, RefusedWithExitCode2AndNothingSent)
     const CliImageCase &c = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("fw.bin"));
-    if (c.size >= 0) {
+    if (!c.missing) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(c.size, '\x33'));
+        file.write(c.contents);
     }
     SimProcess sim;
     ASSERT_FALSE(sim.ptyPath().isEmpty());
@@ -243,10 +257,58 @@ TEST_P(CliRefusedImageTest, RefusedWithExitCode2AndNothingSent)
     EXPECT_TRUE(sim.record().isEmpty());
 }
 
+QByteArray textFile()
+{
+    QByteArray text = "#!/bin/sh\n";
+    while (text.size() < 251)
+        text += "echo flashing done\n";
+    return text.left(251);
+}
+
+QByteArray randomBytes()
+{
+    QByteArray bytes(4096, '\0');
+    uint32_t state = 0x6C078965; // xorshift, so every run sees the same bytes
+    for (char &c : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        c = char(state & 0xFF);
+    }
+    return bytes;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, CliRefusedImageTest,
-    ::testing::Values(CliImageCase {"missing", -1, "does not exist"}, CliImageCase {"empty", 0, "is empty"},
-        CliImageCase {"larger than any flash", 262145, "more than the 262144 bytes"}),
+    ::testing::Values(CliImageCase {"missing", {}, true, "does not exist"},
+        CliImageCase {"empty", {}, false, "is empty"},
+        CliImageCase {"larger than any flash", words({0x20004000, 0x00400101}) + QByteArray(262137, '\x33'), false,
+            "more than the 262144 bytes"},
+        CliImageCase {"text file", textFile(), false, "initial stack pointer, is 0x622F2123"},
+        CliImageCase {"random bytes", randomBytes(), false, "does not begin with a processor vector table"},
+        CliImageCase {"reset handler outside the image", words({0x20004000, 0x00402001}) + QByteArray(4088, '\x33'),
+            false, "points outside the image"}),
     ByCaseName());
+
+// A register that does not answer the read would be saved and written back
+// with a stale value: the update stops before the boot loader and names it.
+TEST(FirmwareCli, RegisterSilentInTheReadExitsWith3BeforeSamba)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fw.bin"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(words({0x20004000, 0x00400101}) + QByteArray(1000, '\x44'));
+    file.close();
+    // Commands 100 and 200 are :R63# and :RC7#.
+    SimProcess sim({QStringLiteral("--drop-every"), QStringLiteral("100")});
+    qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit());
+    const CliRun run = runCli(
+        {QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("firmware"), path}, std::chrono::seconds(120));
+    EXPECT_EQ(run.exitCode, 3) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QLatin1String("These registers did not answer the read: 63, C7.")))
+        << qPrintable(run.err);
+    EXPECT_FALSE(sim.record().contains(QStringLiteral(":SAMBA#")));
+}
 
 TEST(FirmwareCli, OversizedForThisProcessorIsRefusedBeforeSamba)
 {
@@ -283,7 +345,7 @@ TEST(FirmwareCli, SilentControllerExitsWith3)
     const QString path = dir.filePath(QStringLiteral("fw.bin"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(1000, '\x44'));
+    file.write(words({0x20004000, 0x00400101}) + QByteArray(1000, '\x44'));
     file.close();
     SimProcess sim({QStringLiteral("--silent-from"), QStringLiteral("1")});
     const CliRun run = runCli(

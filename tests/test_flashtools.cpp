@@ -145,6 +145,31 @@ TEST(OutputLineSplitter, ProgressRedrawsBecomeLinesAndTailsWait)
 
 // --- the image check --------------------------------------------------------
 
+namespace {
+
+// Little-endian words, as the processor reads its vector table.
+QByteArray words(std::initializer_list<uint32_t> values)
+{
+    QByteArray bytes;
+    for (uint32_t value : values) {
+        for (int k = 0; k < 4; ++k)
+            bytes += char((value >> (8 * k)) & 0xFF);
+    }
+    return bytes;
+}
+
+// `size` bytes that begin with a vector table every processor of the family
+// starts from: the stack at the top of 16 KB of SRAM, the reset handler
+// right after the table.
+QByteArray firmware(qint64 size)
+{
+    QByteArray image = words({0x20004000, 0x00400009});
+    image += QByteArray(size - image.size(), '\x5A');
+    return image;
+}
+
+} // namespace
+
 struct ImageCase
 {
     const char *name;
@@ -166,9 +191,9 @@ TEST_P(ImageCheckTest, SizeAgainstTheProcessorFlash)
     if (c.size >= 0) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(c.size, '\x5A'));
+        file.write(c.size >= 8 ? firmware(c.size) : QByteArray(c.size, '\x5A'));
     }
-    const ImageCheck check = checkFirmwareImage(path, flashSizeOfProcessor(c.chip));
+    const ImageCheck check = checkFirmwareImageFor(path, c.chip);
     EXPECT_EQ(check.ok(), c.accepted) << qPrintable(check.error);
     if (!c.accepted) {
         EXPECT_TRUE(check.error.contains(QLatin1String(c.reason))) << qPrintable(check.error);
@@ -186,6 +211,88 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImageCheckTest,
         ImageCase {"missing file", -1, 0x289B07E0, false, "does not exist"}),
     ByCaseName());
 
+struct VectorCase
+{
+    const char *name;
+    QByteArray image;
+    uint32_t chip;
+    const char *reason; // part of the refusal; empty when accepted
+};
+
+// A shell script of 251 bytes, as once slipped through as firmware.
+QByteArray textFile()
+{
+    QByteArray text = "#!/bin/sh\n# copies the build output to the service laptop\n";
+    while (text.size() < 251)
+        text += "echo flashing done\n";
+    return text.left(251);
+}
+
+QByteArray randomBytes()
+{
+    QByteArray bytes(4096, '\0');
+    uint32_t state = 0x2545F491; // xorshift, so every run sees the same bytes
+    for (char &c : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        c = char(state & 0xFF);
+    }
+    return bytes;
+}
+
+class VectorTableTest : public ::testing::TestWithParam<VectorCase>
+{
+};
+
+TEST_P(VectorTableTest, ImageMustBeginWithAVectorTable)
+{
+    const VectorCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fw.bin"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.image);
+    file.close();
+    const ImageCheck check = checkFirmwareImageFor(path, c.chip);
+    if (QByteArrayView(c.reason).isEmpty()) {
+        EXPECT_TRUE(check.ok()) << qPrintable(check.error);
+        return;
+    }
+    EXPECT_FALSE(check.ok());
+    EXPECT_TRUE(check.error.contains(QLatin1String(c.reason))) << qPrintable(check.error);
+    EXPECT_TRUE(check.error.contains(path));
+    EXPECT_TRUE(check.error.endsWith(QLatin1String("Nothing was flashed."))) << qPrintable(check.error);
+}
+
+constexpr uint32_t kSam3n2b = 0x29490760;
+constexpr uint32_t kSam4s2b = 0x289B07E0;
+
+const VectorCase kVectorCases[] = {
+    {"text file", textFile(), kSam4s2b, "0x622F2123, outside the processor's SRAM (0x20000000 to 0x20010000)"},
+    {"random bytes", randomBytes(), kSam4s2b, "does not begin with a processor vector table"},
+    {"reset handler past the image", words({0x20004000, 0x00400401}) + QByteArray(1016, '\0'), kSam4s2b,
+        "reset handler 0x00400401 points outside the image, which lies from 0x00400000 to 0x004003FF"},
+    {"reset handler below the flash", words({0x20004000, 0x00000101}) + QByteArray(1016, '\0'), kSam4s2b,
+        "points outside the image"},
+    {"reset handler even", words({0x20004000, 0x00400100}) + QByteArray(1016, '\0'), kSam4s2b,
+        "0x00400100, an even address"},
+    {"stack not aligned", words({0x20003FFE, 0x00400009}) + QByteArray(1016, '\0'), kSam4s2b,
+        "0x20003FFE is not word aligned"},
+    {"stack below the SRAM", words({0x1FFFFFFC, 0x00400009}) + QByteArray(1016, '\0'), kSam4s2b,
+        "outside the processor's SRAM"},
+    {"64 KB stack on the 16 KB SAM3N2B", words({0x20010000, 0x00400009}) + QByteArray(1016, '\0'), kSam3n2b,
+        "outside the processor's SRAM (0x20000000 to 0x20004000)"},
+    {"64 KB stack on the SAM4S2B", words({0x20010000, 0x00400009}) + QByteArray(1016, '\0'), kSam4s2b, ""},
+    {"64 KB stack on an unknown processor", words({0x20010000, 0x00400009}) + QByteArray(1016, '\0'), 0x12345678, ""},
+    {"stack one word past the SRAM", words({0x20010004, 0x00400009}) + QByteArray(1016, '\0'), kSam4s2b,
+        "outside the processor's SRAM"},
+    {"reset handler on the last byte", words({0x20004000, 0x004003FF}) + QByteArray(1016, '\0'), kSam4s2b, ""},
+    {"too short for a table", QByteArray("\x00\x40\x00", 3), kSam4s2b, "too few for the vector table"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, VectorTableTest, ::testing::ValuesIn(kVectorCases), ByCaseName());
+
 TEST(ImageCheck, UnreadableFileIsRefused)
 {
     if (geteuid() == 0)
@@ -197,7 +304,7 @@ TEST(ImageCheck, UnreadableFileIsRefused)
     file.write("abc");
     file.close();
     file.setPermissions(QFileDevice::WriteOwner);
-    EXPECT_TRUE(checkFirmwareImage(path, 131072).error.contains(QLatin1String("cannot be read")));
+    EXPECT_TRUE(checkFirmwareImage(path, 131072, 65536).error.contains(QLatin1String("cannot be read")));
 }
 
 // --- the backup files -------------------------------------------------------

@@ -29,6 +29,7 @@ public:
     uint32_t chip = 0x289B07E1; // ":U05#": SAM4S2B, silicon version 1
     QSet<int> writesIgnored; // ":W" of these registers change nothing
     QSet<int> logoWritesIgnored;
+    QSet<QByteArray> neverAnswered; // these commands get no reply at all
 
     void serve(DeviceLink &link, FakePort &port)
     {
@@ -51,7 +52,7 @@ public:
 private:
     void answer(FakePort &port, const QByteArray &command)
     {
-        if (silent)
+        if (silent || neverAnswered.contains(command))
             return;
         if (inBootLoader) {
             if (command == "N#" && bootLoaderAnswers)
@@ -96,6 +97,19 @@ QString builtIn(int16_t id)
     return stringtable::BuiltInText(id);
 }
 
+// Little-endian words, as the processor reads its vector table.
+QByteArray words(std::initializer_list<uint32_t> values)
+{
+    QByteArray bytes;
+    for (uint32_t value : values) {
+        for (int k = 0; k < 4; ++k)
+            bytes += char((value >> (8 * k)) & 0xFF);
+    }
+    return bytes;
+}
+
+const QString kRestoreHint = QStringLiteral("Tools > Restore Backup writes them back");
+
 } // namespace
 
 // The wizard on a fake port and a fake bossac; the test plays the timers.
@@ -115,7 +129,7 @@ protected:
         image = dir.filePath(QStringLiteral("fw.bin"));
         QFile file(image);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(40000, '\x11'));
+        file.write(words({0x20004000, 0x00400101}) + QByteArray(40000 - 8, '\x11'));
         file.close();
 
         wizard.setBackupFolder(dir.filePath(QStringLiteral("backups")));
@@ -297,9 +311,120 @@ TEST_F(UpdateWizardTest, RestoredRegistersThatDoNotReadBackFailWithTheirNames)
     EXPECT_TRUE(wizard.Label1().startsWith(QLatin1String("Firmware update failed.")));
     EXPECT_TRUE(wizard.Label1().contains(QLatin1String("28, 40")));
     EXPECT_TRUE(wizard.Label1().contains(wizard.backup().configPath));
+    EXPECT_TRUE(wizard.Label1().contains(kRestoreHint));
     step();
     EXPECT_EQ(wizard.UpdateState, UpdateWizard::kIdle);
     EXPECT_EQ(wizard.Command2Caption(), QLatin1String("Start"));
+}
+
+// The write-all rewrites 01..FF after the erase: the names, the output
+// calibration, the sensor trims, the filters, the field bus. Every one of
+// them is read back, not only the configuration class.
+TEST_F(UpdateWizardTest, ReadBackCoversEveryWrittenRegisterAndTheLogo)
+{
+    ASSERT_NO_FATAL_FAILURE(runToFlashing());
+    ASSERT_NO_FATAL_FAILURE(finishFlashing(0, 0));
+    ASSERT_TRUE(runUntil(UpdateWizard::kFinished));
+    // ":SR#", the ":R01#" that sees the controller answer, then the read-back.
+    const qsizetype readBack = sent().lastIndexOf(QStringLiteral(":SR#")) + 2;
+    QStringList expected;
+    for (int i = 1; i < 256; ++i)
+        expected << QStringLiteral(":R%1#").arg(i, 2, 16, QLatin1Char('0')).toUpper();
+    for (int i = 0; i < 128; ++i)
+        expected << QStringLiteral(":L%1#").arg(i, 2, 16, QLatin1Char('0')).toUpper();
+    EXPECT_EQ(sent()[readBack - 1], QLatin1String(":R01#"));
+    EXPECT_EQ(sent().mid(readBack), expected);
+}
+
+struct LostWrite
+{
+    const char *name;
+    QSet<int> registers;
+    QSet<int> logo;
+    QList<int> differing;
+    const char *named;
+};
+
+class LostWriteTest : public UpdateWizardTest, public ::testing::WithParamInterface<LostWrite>
+{
+};
+
+// The controller comes back with its factory values; a write it drops is
+// stored by ":SP#" all the same, and only the read-back can tell.
+TEST_P(LostWriteTest, NoUpdateCompleteAndTheLostOnesNamed)
+{
+    ASSERT_NO_FATAL_FAILURE(runToFlashing());
+    ASSERT_NO_FATAL_FAILURE(finishFlashing(0, 0));
+    for (int i = 2; i < 256; ++i)
+        controller.r[i] = 0;
+    controller.l.fill(0);
+    controller.writesIgnored = GetParam().registers;
+    controller.logoWritesIgnored = GetParam().logo;
+    ASSERT_TRUE(runUntil(UpdateWizard::kFailed));
+    EXPECT_EQ(wizard.failure(), UpdateWizard::Failure::NotVerified);
+    EXPECT_NE(wizard.Label1(), QLatin1String("Update Complete"));
+    EXPECT_TRUE(wizard.Label1().contains(QLatin1String(GetParam().named))) << qPrintable(wizard.Label1());
+    EXPECT_EQ(wizard.differingRegisters(), GetParam().differing);
+    EXPECT_TRUE(wizard.Label1().contains(wizard.backup().configPath));
+    EXPECT_LT(wizard.progress(), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LostWriteTest,
+    ::testing::Values(LostWrite {"sensor trim 1E", {0x1E}, {}, {0x1E}, "did not answer: 1E."},
+        LostWrite {"output calibration and field bus", {0x10, 0x11, 0x12, 0x21, 0x23}, {},
+            {0x10, 0x11, 0x12, 0x21, 0x23}, "did not answer: 10-12, 21, 23."},
+        LostWrite {"vendor name", {0x05}, {}, {0x05}, ": 05."},
+        LostWrite {"a logo word", {}, {0x7F}, {}, "Logo entries that differ or did not answer: 7F."}),
+    ByCaseName());
+
+TEST_F(UpdateWizardTest, ReadBackThatGoesUnansweredIsNamed)
+{
+    ASSERT_NO_FATAL_FAILURE(runToFlashing());
+    ASSERT_NO_FATAL_FAILURE(finishFlashing(0, 0));
+    ASSERT_TRUE(runUntil(UpdateWizard::kCheckAnswer));
+    controller.neverAnswered.insert(":R99#");
+    ASSERT_TRUE(runUntil(UpdateWizard::kFailed));
+    EXPECT_EQ(wizard.differingRegisters(), QList<int>({0x99}));
+}
+
+// The bar follows the read, bossac's pages, the restore and the read-back,
+// never goes back, and is full only once everything read back as saved.
+TEST_F(UpdateWizardTest, ProgressMovesThroughEveryPhaseAndIsFullOnlyWhenVerified)
+{
+    QList<QPair<int16_t, double>> seen;
+    QObject::connect(&wizard, &UpdateWizard::progressChanged, &wizard, [&](double fraction) {
+        seen.append({wizard.UpdateState, fraction});
+    });
+    ASSERT_NO_FATAL_FAILURE(runToFlashing());
+    runner.finish(0);
+    runner.print("Write 40000 bytes to flash (79 pages)\n\r[=====     ] 50% (40/79 pages)");
+    runner.print("\r[==========] 100% (79/79 pages)\nVerify 40000 bytes of flash\n\r[=====     ] 50% (40/79 pages)");
+    controller.restartFromFlash();
+    runner.finish(0);
+    ASSERT_TRUE(runUntil(UpdateWizard::kFinished));
+
+    ASSERT_FALSE(seen.isEmpty());
+    double last = 0;
+    QSet<int16_t> movedIn;
+    for (const auto &[state, fraction] : seen) {
+        EXPECT_GE(fraction, last) << "step " << state;
+        if (fraction > last)
+            movedIn.insert(state);
+        last = fraction;
+        if (fraction >= 1.0) {
+            EXPECT_EQ(state, UpdateWizard::kFinished);
+        }
+    }
+    EXPECT_DOUBLE_EQ(last, 1.0);
+    for (int16_t state :
+        {UpdateWizard::kSaveBackup, UpdateWizard::kFlashing, UpdateWizard::kRestoreLogo, UpdateWizard::kVerify})
+        EXPECT_TRUE(movedIn.contains(state)) << "no progress in step " << state;
+    // Half of bossac's write pass lies below half of its verify pass.
+    const auto at = [&](double fraction) {
+        return std::any_of(seen.begin(), seen.end(), [&](const auto &p) { return qFuzzyCompare(p.second, fraction); });
+    };
+    EXPECT_TRUE(at(0.25));
+    EXPECT_TRUE(at(0.45));
 }
 
 TEST_F(UpdateWizardTest, NoLogoWriteSkipsTheLogoAndItsCheck)
@@ -330,6 +455,8 @@ TEST_F(UpdateWizardTest, FailedFlashingLeavesStepMinusOneWithThePortAt9600)
     EXPECT_TRUE(boxes[0].startsWith(QLatin1String("Firmware update failed.")));
     EXPECT_TRUE(boxes[0].contains(QLatin1String("exit code 2")));
     EXPECT_TRUE(boxes[0].contains(QLatin1String("Page errors: 1")));
+    EXPECT_TRUE(boxes[0].contains(wizard.backup().configPath));
+    EXPECT_TRUE(boxes[0].contains(kRestoreHint));
     EXPECT_EQ(wizard.failure(), UpdateWizard::Failure::FlashFailed);
     step();
     EXPECT_EQ(wizard.UpdateState, UpdateWizard::kIdle);
@@ -363,21 +490,43 @@ TEST_F(UpdateWizardTest, BossacThatFailsToStartIsReportedAtOnce)
 struct RefusedImage
 {
     const char *name;
-    qint64 size; // -1: missing
+    QByteArray contents; // empty with missing: no file
+    bool missing;
     const char *reason;
 };
+
+QByteArray textFile()
+{
+    QByteArray text = "#!/bin/sh\n";
+    while (text.size() < 251)
+        text += "echo flashing done\n";
+    return text.left(251);
+}
+
+QByteArray randomBytes()
+{
+    QByteArray bytes(4096, '\0');
+    uint32_t state = 0x9E3779B9; // xorshift, so every run sees the same bytes
+    for (char &c : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        c = char(state & 0xFF);
+    }
+    return bytes;
+}
 
 class RefusedImageTest : public UpdateWizardTest, public ::testing::WithParamInterface<RefusedImage>
 {
 protected:
-    // The case's file: missing, or that many bytes.
+    // The case's file: missing, or those bytes.
     QString badImage()
     {
         const QString path = dir.filePath(QStringLiteral("bad.bin"));
-        if (GetParam().size >= 0) {
+        if (!GetParam().missing) {
             QFile file(path);
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(GetParam().size, '\x22'));
+            file.write(GetParam().contents);
         }
         return path;
     }
@@ -398,8 +547,9 @@ TEST_P(RefusedImageTest, PresetImageIsRefusedWithNothingSent)
     EXPECT_TRUE(boxes[0].contains(QLatin1String(c.reason))) << qPrintable(boxes[0]);
 }
 
-// Chosen in step 3: the reason is shown and the dialog comes back.
-TEST_P(RefusedImageTest, ChosenImageIsRefusedAndAnotherOneAsked)
+// Chosen in the dialog, while the controller still runs its firmware: the
+// reason is shown and the dialog comes back; ":SAMBA#" only for a good image.
+TEST_P(RefusedImageTest, ChosenImageIsRefusedBeforeTheBootLoaderAndAnotherOneAsked)
 {
     const RefusedImage &c = GetParam();
     const QString path = badImage();
@@ -410,28 +560,106 @@ TEST_P(RefusedImageTest, ChosenImageIsRefusedAndAnotherOneAsked)
     EXPECT_EQ(wizard.UpdateState, UpdateWizard::kChooseImage);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].contains(QLatin1String(c.reason))) << qPrintable(boxes[0]);
-    EXPECT_FALSE(sent().contains(QStringLiteral("N#")));
+    EXPECT_FALSE(sent().contains(QStringLiteral(":SAMBA#")));
+    EXPECT_FALSE(wizard.closeNeedsConfirmation()) << "the controller still runs its firmware";
     step();
-    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kProbeBootLoader);
+    EXPECT_EQ(sent().last(), QLatin1String(":SAMBA#"));
     EXPECT_EQ(wizard.imagePath(), image);
+    ASSERT_TRUE(runUntil(UpdateWizard::kFlashing));
+    EXPECT_TRUE(chosen.isEmpty()) << "no second dialog after the boot loader";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedImageTest,
-    ::testing::Values(RefusedImage {"oversized", 131073, "more than the 131072 bytes"},
-        RefusedImage {"empty", 0, "is empty"}, RefusedImage {"missing", -1, "does not exist"}),
+    ::testing::Values(RefusedImage {"oversized", words({0x20004000, 0x00400101}) + QByteArray(131065, '\x22'), false,
+                          "more than the 131072 bytes"},
+        RefusedImage {"empty", {}, false, "is empty"}, RefusedImage {"missing", {}, true, "does not exist"},
+        RefusedImage {"text file", textFile(), false, "outside the processor's SRAM"},
+        RefusedImage {"random bytes", randomBytes(), false, "does not begin with a processor vector table"},
+        RefusedImage {"reset handler outside the image", words({0x20004000, 0x00401001}) + QByteArray(1024, '\x22'),
+            false, "points outside the image"}),
     ByCaseName());
 
-TEST_F(UpdateWizardTest, CancelledDialogAsksAgainOnTheNextTick)
+// The SAM3N2B has 16 KB of SRAM: an image built for the 64 KB of a SAM4S
+// would not start on it.
+TEST_F(UpdateWizardTest, StackBeyondTheSam3n2bSramIsRefused)
+{
+    controller.chip = 0x29490761;
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(words({0x20010000, 0x00400101}) + QByteArray(4096, '\x11'));
+    file.close();
+    wizard.setImage(image);
+    wizard.Command2_Click();
+    ASSERT_TRUE(runUntil(UpdateWizard::kIdle));
+    EXPECT_EQ(wizard.failure(), UpdateWizard::Failure::ImageRefused);
+    EXPECT_TRUE(wizard.failureDetail().contains(QLatin1String("0x20000000 to 0x20004000")))
+        << qPrintable(wizard.failureDetail());
+    EXPECT_FALSE(sent().contains(QStringLiteral(":SAMBA#")));
+}
+
+TEST_F(UpdateWizardTest, CancelledDialogReturnsToStartWithTheControllerUntouched)
 {
     wizard.Command2_Click();
     ASSERT_TRUE(runUntil(UpdateWizard::kChooseImage));
-    step();
-    step();
-    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kChooseImage);
+    step(); // the dialog, cancelled
+    ASSERT_TRUE(runUntil(UpdateWizard::kIdle, 2));
+    EXPECT_EQ(wizard.Command2Caption(), QLatin1String("Start"));
+    EXPECT_TRUE(wizard.Command2Enabled());
+    EXPECT_EQ(wizard.Label1(), QLatin1String("Press \"OK\" to start"));
+    EXPECT_EQ(wizard.failure(), UpdateWizard::Failure::Cancelled);
+    EXPECT_FALSE(sent().contains(QStringLiteral(":SAMBA#")));
+    EXPECT_FALSE(controller.inBootLoader);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(fake->baud, 9600);
+    EXPECT_FALSE(link.rx.RawMode);
+    const qsizetype sentBefore = sent().size();
+    for (int i = 0; i < 5; ++i)
+        step();
+    EXPECT_EQ(sent().size(), sentBefore) << "the dialog does not come back by itself";
+
+    // Start again: a new read, and this time an image.
     chosen << image;
-    step();
-    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kProbeBootLoader);
+    wizard.Command2_Click();
+    ASSERT_TRUE(runUntil(UpdateWizard::kFlashing));
 }
+
+// A register or logo word that does not answer keeps a stale table value,
+// which must never become the backup the controller is restored from.
+struct SilentRead
+{
+    const char *name;
+    QList<QByteArray> silent;
+    const char *named;
+};
+
+class SilentReadTest : public UpdateWizardTest, public ::testing::WithParamInterface<SilentRead>
+{
+};
+
+TEST_P(SilentReadTest, NoBootLoaderAndTheSilentOnesNamed)
+{
+    for (const QByteArray &command : GetParam().silent)
+        controller.neverAnswered.insert(command);
+    chosen << image;
+    wizard.Command2_Click();
+    ASSERT_TRUE(runUntil(UpdateWizard::kIdle));
+    EXPECT_EQ(wizard.failure(), UpdateWizard::Failure::ReadFailed);
+    EXPECT_FALSE(sent().contains(QStringLiteral(":SAMBA#")));
+    EXPECT_TRUE(wizard.backup().configPath.isEmpty()) << "no backup of a partial read";
+    EXPECT_EQ(chosen.size(), 1) << "no image asked for";
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QLatin1String("Firmware update failed.")));
+    EXPECT_TRUE(boxes[0].contains(QLatin1String(GetParam().named))) << qPrintable(boxes[0]);
+    EXPECT_EQ(wizard.Command2Caption(), QLatin1String("Start"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SilentReadTest,
+    ::testing::Values(SilentRead {"one register", {":R1E#"}, "These registers did not answer the read: 1E."},
+        SilentRead {"register 00 and a run", {":R00#", ":R40#", ":R41#", ":R42#"},
+            "These registers did not answer the read: 00, 40-42."},
+        SilentRead {"last register", {":RFF#"}, "read: FF."},
+        SilentRead {"logo word", {":L33#"}, "These logo words did not answer the read: 33."}),
+    ByCaseName());
 
 TEST_F(UpdateWizardTest, SilentBootLoaderAsksAndNoEndsInFailureAt9600)
 {
@@ -455,6 +683,8 @@ TEST_F(UpdateWizardTest, SilentBootLoaderAsksAndNoEndsInFailureAt9600)
     EXPECT_EQ(wizard.failure(), UpdateWizard::Failure::NoBootLoader);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].left(23), QLatin1String("Firmware update failed."));
+    EXPECT_TRUE(boxes[0].contains(wizard.backup().configPath));
+    EXPECT_TRUE(boxes[0].contains(kRestoreHint));
     step();
     EXPECT_EQ(fake->baud, 9600);
     EXPECT_FALSE(link.rx.RawMode);
@@ -491,7 +721,10 @@ TEST_F(UpdateWizardTest, ControllerSilentAfterFlashingAndTwoNosFail)
     controller.silent = true;
     ASSERT_TRUE(runUntil(UpdateWizard::kFailed));
     EXPECT_EQ(questions.size(), 2);
-    EXPECT_EQ(wizard.Label1(), QLatin1String("Firmware update failed."));
+    EXPECT_TRUE(wizard.Label1().startsWith(QLatin1String("Firmware update failed.\n")));
+    EXPECT_TRUE(wizard.Label1().contains(wizard.backup().configPath));
+    EXPECT_TRUE(wizard.Label1().contains(wizard.backup().logoPath));
+    EXPECT_TRUE(wizard.Label1().contains(kRestoreHint));
     EXPECT_TRUE(boxes.isEmpty()) << "a label, no box";
     EXPECT_EQ(wizard.failure(), UpdateWizard::Failure::NoAnswerAfterFlash);
 }
@@ -527,6 +760,7 @@ TEST_F(UpdateWizardTest, CancelDuringTheRunFailsAndReopensThePort)
     EXPECT_EQ(runner.stops, 1);
     EXPECT_EQ(wizard.UpdateState, UpdateWizard::kFailed);
     EXPECT_EQ(wizard.failure(), UpdateWizard::Failure::FlashFailed);
+    EXPECT_TRUE(wizard.failureDetail().contains(kRestoreHint));
     EXPECT_EQ(fake->baud, 9600);
     EXPECT_TRUE(fake->isOpen());
 }

@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -26,6 +27,7 @@ Form2::Form2(DeviceLink &link, Dialogs &dialogs, Setup setup, QWidget *parent)
     , m_label3(new QLabel(this))
     , m_label1(new QLabel(this))
     , m_backupLabel(new QLabel(this))
+    , m_progress(new QProgressBar(this))
     , m_output(new FlashOutputView(this))
     , m_command2(new QPushButton(this))
     , m_cancel(new QPushButton(tr("Cancel"), this))
@@ -37,6 +39,10 @@ Form2::Form2(DeviceLink &link, Dialogs &dialogs, Setup setup, QWidget *parent)
     m_label3->setObjectName(QStringLiteral("Label3"));
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_backupLabel->setObjectName(QStringLiteral("LabelBackup"));
+    m_progress->setObjectName(QStringLiteral("UpdateProgress"));
+    m_progress->setRange(0, 1000);
+    m_progress->setValue(0);
+    m_progress->setFormat(QStringLiteral("%p%"));
     m_command2->setObjectName(QStringLiteral("Command2"));
     m_cancel->setObjectName(QStringLiteral("CommandCancel"));
     m_label3->setWordWrap(true);
@@ -59,6 +65,7 @@ Form2::Form2(DeviceLink &link, Dialogs &dialogs, Setup setup, QWidget *parent)
     layout->addWidget(m_label3);
     layout->addWidget(m_label1);
     layout->addWidget(m_backupLabel);
+    layout->addWidget(m_progress);
     layout->addWidget(m_output, 1);
     layout->addLayout(buttons);
     resize(520, 420);
@@ -87,6 +94,8 @@ Form2::Form2(DeviceLink &link, Dialogs &dialogs, Setup setup, QWidget *parent)
     connect(&m_wizard, &UpdateWizard::flashCommandStarted, m_output, &FlashOutputView::addCommand);
     connect(&m_wizard, &UpdateWizard::flashOutputLine, m_output, &FlashOutputView::addLine);
     connect(&m_wizard, &UpdateWizard::flashProgress, m_output, &FlashOutputView::showProgress);
+    connect(&m_wizard, &UpdateWizard::progressChanged, m_progress,
+        [this](double fraction) { m_progress->setValue(int(fraction * 1000)); });
 
     // While the wizard owns the link's sequences, the main window's page
     // does not refresh itself at their end.

@@ -10,6 +10,7 @@ class Dialogs;
 class DeviceLink;
 class FlashOutputView;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 // Form2, "Firmware Update": shows the wizard's step text and button and
@@ -52,6 +53,7 @@ private:
     QLabel *m_label3;
     QLabel *m_label1;
     QLabel *m_backupLabel;
+    QProgressBar *m_progress; // the whole update, not only bossac's pages
     FlashOutputView *m_output;
     QPushButton *m_command2;
     QPushButton *m_cancel;

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,7 +28,7 @@ public:
     QString openFileName(QWidget *, const QString &filter) override
     {
         filters << filter;
-        return openAnswer;
+        return openAnswers.isEmpty() ? openAnswer : openAnswers.takeFirst();
     }
     QString saveFileName(QWidget *, const QString &) override { return {}; }
     void message(QWidget *, QMessageBox::Icon, const QString &, const QString &text) override { messages << text; }
@@ -39,6 +40,7 @@ public:
 
     bool questionAnswer = false;
     QString openAnswer;
+    QStringList openAnswers; // taken first, one a dialog
     QStringList filters;
     QStringList messages;
     QStringList questions;
@@ -192,10 +194,65 @@ TEST(FirmwareWindowOnSimulator, UpdateRunsToCompleteWithBossacsOutputShown)
     EXPECT_TRUE(window.output()->text().contains(QLatin1String("Verify successful")))
         << qPrintable(window.output()->text());
     EXPECT_EQ(window.output()->progressValue(), 100);
+    auto *progress = window.findChild<QProgressBar *>(QStringLiteral("UpdateProgress"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->value(), progress->maximum()) << "the whole update, verified";
     EXPECT_TRUE(window.findChild<QLabel *>(QStringLiteral("LabelBackup"))->text().contains(dir.filePath("backups")));
     link.loadQueue({QStringLiteral(":U04#")}, 1);
     ASSERT_TRUE(pumpUntil([&] { return !link.isRunning(); }));
     EXPECT_EQ(link.tables.FirmwareVersion, 246);
+    window.close();
+    link.stopTimer();
+}
+
+// The image is chosen while the controller still runs its firmware: a file
+// that is not firmware is refused with its reason and the dialog comes back;
+// Cancel there returns to Start, and the controller never saw ":SAMBA#".
+TEST(FirmwareWindowOnSimulator, ImageDialogComesBeforeTheBootLoaderAndCancelReturnsToStart)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("notes.bin"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho this is not firmware\n");
+    file.close();
+
+    DeviceLink link;
+    link.setPort(std::make_unique<SimulatedPort>(SimOptions {}), QString::fromLatin1(kSimulatorPortName));
+    ASSERT_TRUE(link.openPort().ok());
+    QStringList sent;
+    QObject::connect(&link.log, &MessageLog::lineAdded, &link.log, [&](const QString &line) { sent << line; });
+    link.startTimer();
+    ScriptedDialogs dialogs;
+    dialogs.openAnswers = {text, QString()};
+    Form2::Setup setup;
+    setup.texts = [](int16_t id) { return stringtable::BuiltInText(id); };
+    setup.backupFolder = dir.filePath(QStringLiteral("backups"));
+    setup.timeScale = 0.25;
+    FakeRunner runner;
+    setup.runner = &runner;
+    Form2 window(link, dialogs, setup);
+    window.show();
+    auto *button = window.findChild<QPushButton *>(QStringLiteral("Command2"));
+    button->click();
+    ASSERT_TRUE(pumpUntil(
+        [&] { return window.wizard().failure() == UpdateWizard::Failure::Cancelled; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(pumpUntil([&] { return button->isEnabled(); }));
+    EXPECT_EQ(dialogs.filters.size(), 2) << "asked again after the refusal, not after the cancel";
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains(QLatin1String("does not begin with a processor vector table")))
+        << qPrintable(dialogs.messages[0]);
+    EXPECT_EQ(button->text(), QLatin1String("Start"));
+    EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QLatin1String("Press \"OK\" to start"));
+    EXPECT_FALSE(sent.contains(QStringLiteral("[Tx] :SAMBA#")));
+    EXPECT_TRUE(sent.contains(QStringLiteral("[Tx] :L7F#"))) << "the whole read came first";
+    EXPECT_TRUE(runner.starts.isEmpty());
+    EXPECT_FALSE(window.wizard().closeNeedsConfirmation());
+
+    // The controller still runs its firmware and answers.
+    link.loadQueue({QStringLiteral(":R01#")}, 1);
+    ASSERT_TRUE(pumpUntil([&] { return !link.isRunning(); }));
+    EXPECT_TRUE(link.isIdle()) << "answered";
     window.close();
     link.stopTimer();
 }
