@@ -250,6 +250,17 @@ constexpr std::array kGerman = {
           "lies from %2 to %3 in the flash.",
         "Sie beginnt nicht mit einer Vektortabelle: Ihre Reset-Routine %1 zeigt aus dem Abbild hinaus, das im Flash "
         "von %2 bis %3 liegt."},
+    Text {"Lock write-protects the flash after writing: before the controller can be flashed again, every region "
+          "must be unlocked (a run without Lock does that first). Flash with Lock?",
+        "Lock schützt den Flash nach dem Schreiben vor dem Überschreiben: Bevor der Regler wieder geflasht werden "
+        "kann, muss jeder Bereich entsperrt werden (ein Lauf ohne Lock tut das zuerst). Mit Lock flashen?"},
+    Text {"Security sets the processor's security bit: from then on nothing can read or verify its flash, not even "
+          "bossac, and only erasing the whole chip clears the bit again. Flash with Security?",
+        "Security setzt das Sicherheitsbit des Prozessors: Danach kann nichts mehr seinen Flash lesen oder prüfen, "
+        "auch bossac nicht, und nur das Löschen des ganzen Chips setzt das Bit zurück. Mit Security flashen?"},
+    Text {"No boot loader answered: press Put Device into SAMBA Mode first, or power-cycle a SAM3N controller.",
+        "Kein Bootloader hat geantwortet: Drücken Sie zuerst Put Device into SAMBA Mode, oder schalten Sie einen "
+        "SAM3N-Regler aus und wieder ein."},
     Text {"%1 is not firmware for this controller. %2 Nothing was flashed.",
         "%1 ist keine Firmware für diesen Regler. %2 Es wurde nichts geflasht."},
 };

@@ -22,6 +22,8 @@ class LowLevelFlash : public QObject
 public:
     static inline const QString kPowerCycleText = QStringLiteral("Power Cylce Device");
     static inline const QString kLoadFailedText = QStringLiteral("firmware load failed");
+    // bossac's line when nothing answered on the port.
+    static inline const QString kNoDeviceLine = QStringLiteral("No device found on ");
 
     LowLevelFlash(DeviceLink &link, ProcessRunner &runner, QObject *parent = nullptr);
 
@@ -35,7 +37,9 @@ public:
     QString Text1;
 
     // "Put Device into SAMBA Mode": the caller then shows kPowerCycleText.
-    void Command1_Click();
+    // While bossac runs nothing is sent: ":SAMBA#" would land in the middle
+    // of its transfer. False then.
+    bool Command1_Click();
     // "Build Shell Command".
     void Command2_Click();
     // "Execute Shell Command". False when nothing was started: no image
@@ -46,6 +50,12 @@ public:
     void cancel() { m_run.cancel(); }
     // The unlock run goes first unless "Lock" is set.
     QList<FlashCommandLine> runCommands(const QString &commandLine) const;
+    // What the command line is about to do that cannot simply be flashed
+    // over later: one question each for locking the flash and setting the
+    // security bit, asked before Execute with No as the default. Read from
+    // the line as it will run, so an option typed in by hand is asked about
+    // too.
+    static QStringList riskQuestions(const QString &commandLine);
     QString flashPort() const;
 
 signals:

@@ -851,3 +851,76 @@ TEST_F(LowLevelFlashTest, MissingBossacSaysWhatToInstall)
     EXPECT_TRUE(finished[0][1].toString().contains(QLatin1String("install the bossa-cli package")));
     EXPECT_TRUE(fake->isOpen());
 }
+
+TEST_F(LowLevelFlashTest, SambaModeIsNotSentWhileBossacRuns)
+{
+    flash.fileName = QStringLiteral("/tmp/fw.bin");
+    flash.Command2_Click();
+    ASSERT_TRUE(flash.Command4_Click());
+    EXPECT_FALSE(flash.Command1_Click());
+    EXPECT_TRUE(fake->written.isEmpty()) << "nothing written into bossac's transfer";
+    runner.finish(0);
+    runner.finish(0);
+    EXPECT_TRUE(flash.Command1_Click());
+    EXPECT_EQ(sent(), QStringList({":SAMBA#"}));
+}
+
+// bossac's words when nothing answered on the port; the window adds what to do.
+TEST_F(LowLevelFlashTest, NoBootLoaderSaysWhatToDo)
+{
+    flash.fileName = QStringLiteral("/tmp/fw.bin");
+    flash.Command2_Click();
+    ASSERT_TRUE(flash.Command4_Click());
+    runner.print("No device found on /dev/ttyUSB0\n");
+    runner.finish(1);
+    runner.print("No device found on /dev/ttyUSB0\n");
+    runner.finish(1);
+    ASSERT_EQ(finished.count(), 1);
+    const QString message = finished[0][1].toString();
+    EXPECT_TRUE(message.startsWith(QLatin1String("firmware load failed"))) << qPrintable(message);
+    EXPECT_TRUE(
+        message.contains(QLatin1String("press Put Device into SAMBA Mode first, or power-cycle a SAM3N controller")))
+        << qPrintable(message);
+}
+
+TEST_F(LowLevelFlashTest, OtherFailuresGetNoBootLoaderHint)
+{
+    flash.fileName = QStringLiteral("/tmp/fw.bin");
+    flash.Command2_Click();
+    ASSERT_TRUE(flash.Command4_Click());
+    runner.finish(0);
+    runner.print("Verify failed\nPage errors: 1\n");
+    runner.finish(2);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_FALSE(finished[0][1].toString().contains(QLatin1String("SAMBA Mode")));
+}
+
+struct RiskCase
+{
+    const char *name;
+    const char *line;
+    QStringList asked; // the first word of each question
+};
+
+class RiskQuestionTest : public ::testing::TestWithParam<RiskCase>
+{
+};
+
+TEST_P(RiskQuestionTest, LockAndSecurityAreAskedAbout)
+{
+    QStringList asked;
+    for (const QString &question : LowLevelFlash::riskQuestions(QLatin1String(GetParam().line)))
+        asked << question.section(QLatin1Char(' '), 0, 0);
+    EXPECT_EQ(asked, GetParam().asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RiskQuestionTest,
+    ::testing::Values(RiskCase {"default options", R"(bossac -w -e -u -b -v -U0 -pttyUSB0 "fw.bin")", {}},
+        RiskCase {"lock box", R"(bossac -w -e -l -b -v -U0 -pttyUSB0 "fw.bin")", {"Lock"}},
+        RiskCase {"security box", R"(bossac -w -e -u -s -b -U0 -pttyUSB0 "fw.bin")", {"Security"}},
+        RiskCase {"both", R"(bossac -w -l -s -U0 -pttyUSB0 "fw.bin")", {"Lock", "Security"}},
+        RiskCase {"lock typed with regions", R"(bossac -w -l0,1 -pttyUSB0 "fw.bin")", {"Lock"}},
+        RiskCase {"long names typed", R"(bossac -w --lock=0 --security -pttyUSB0 "fw.bin")", {"Lock", "Security"}},
+        RiskCase {"port name with an s", R"(bossac -w -u -pttyS0 "security.bin")", {}},
+        RiskCase {"usb port option", R"(bossac -w -u --usb-port=0 -pttyUSB0 "fw.bin")", {}}),
+    ByCaseName());

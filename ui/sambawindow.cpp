@@ -100,8 +100,8 @@ QCheckBox *Form4::checkBox(const QString &name, const QString &caption, bool che
 
 void Form4::Command1_Click()
 {
-    m_flash.Command1_Click();
-    m_dialogs.message(this, QMessageBox::Information, m_title, LowLevelFlash::kPowerCycleText);
+    if (m_flash.Command1_Click())
+        m_dialogs.message(this, QMessageBox::Information, m_title, LowLevelFlash::kPowerCycleText);
 }
 
 void Form4::Command3_Click()
@@ -145,14 +145,27 @@ void Form4::Command4_Click()
 {
     takeOptions();
     m_flash.Text1 = m_text1->text();
+    if (m_flash.fileName.isEmpty() || m_flash.isRunning())
+        return;
+    for (const QString &question : LowLevelFlash::riskQuestions(m_flash.Text1)) {
+        if (!m_dialogs.question(this, QMessageBox::Warning, m_title, question, false))
+            return;
+    }
     m_output->clear();
     if (m_flash.Command4_Click())
-        m_command4->setEnabled(false);
+        setRunning(true);
+}
+
+// While bossac has the port, neither ":SAMBA#" nor a second run may reach it.
+void Form4::setRunning(bool running)
+{
+    m_command1->setEnabled(!running);
+    m_command4->setEnabled(!running);
 }
 
 void Form4::runFinished(bool, const QString &message)
 {
-    m_command4->setEnabled(true);
+    setRunning(false);
     if (m_closing)
         return;
     m_dialogs.message(this, QMessageBox::Information, m_title, message);

@@ -40,6 +40,7 @@ private:
     void Command2_Click();
     void Command4_Click();
     void takeOptions();
+    void setRunning(bool running);
     void runFinished(bool ok, const QString &message);
     QCheckBox *checkBox(const QString &name, const QString &caption, bool checked);
 

@@ -113,6 +113,42 @@ TEST_F(FirmwareWindowTest, SambaWindowBuildsEditsAndRunsTheCommandLine)
     EXPECT_EQ(fake->baud, 9600);
 }
 
+// Lock and Security cannot simply be flashed over later: the window asks
+// first, No being the default, and while bossac runs the buttons that would
+// write into its transfer or start another run are disabled.
+TEST_F(FirmwareWindowTest, SambaWindowAsksBeforeLockAndSecurityAndHoldsItsButtonsWhileRunning)
+{
+    Form4 window(link, dialogs, {QStringLiteral("Tool"), {}, &runner});
+    window.show();
+    dialogs.openAnswer = QStringLiteral("/tmp/fw.bin");
+    child<QPushButton>(&window, "Command3")->click();
+    child<QCheckBox>(&window, "CheckLock")->setChecked(true);
+    child<QCheckBox>(&window, "CheckSecurity")->setChecked(true);
+    child<QPushButton>(&window, "Command2")->click();
+    auto *execute = child<QPushButton>(&window, "Command4");
+    auto *samba = child<QPushButton>(&window, "Command1");
+
+    dialogs.questionAnswer = false;
+    execute->click();
+    ASSERT_EQ(dialogs.questions.size(), 1) << "No to the first question ends it";
+    EXPECT_TRUE(dialogs.questions[0].startsWith(QLatin1String("Lock write-protects the flash")));
+    EXPECT_TRUE(runner.starts.isEmpty());
+    EXPECT_TRUE(fake->isOpen());
+
+    dialogs.questionAnswer = true;
+    execute->click();
+    ASSERT_EQ(dialogs.questions.size(), 3);
+    EXPECT_TRUE(dialogs.questions[2].contains(QLatin1String("only erasing the whole chip clears the bit")));
+    ASSERT_EQ(runner.starts.size(), 1);
+    EXPECT_TRUE(runner.starts[0].arguments.contains(QStringLiteral("-s")));
+    EXPECT_FALSE(execute->isEnabled());
+    EXPECT_FALSE(samba->isEnabled());
+    runner.finish(0);
+    EXPECT_TRUE(execute->isEnabled());
+    EXPECT_TRUE(samba->isEnabled());
+    EXPECT_TRUE(fake->written.isEmpty()) << "no :SAMBA# during the run";
+}
+
 TEST_F(FirmwareWindowTest, SambaModeButtonSendsAndAsksForAPowerCycle)
 {
     Form4 window(link, dialogs, {QStringLiteral("Tool"), {}, &runner});
