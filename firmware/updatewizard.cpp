@@ -39,6 +39,10 @@ constexpr double kBeforeVerified = 0.99;
 
 const QString kSambaCommand = QStringLiteral(":SAMBA#");
 const QString kBootLoaderProbe = QStringLiteral("N#"); // no colon: the boot loader's own command
+// Back to the monitor's interactive mode. bossac opens with "#" and waits for
+// the prompt it answers in that mode; after the probe's "N#" (binary mode)
+// no prompt comes and bossac waits out its read time-out (0.1 s) first.
+const QString kTerminalMode = QStringLiteral("T#");
 const QString kStatusRead = QStringLiteral(":S#");
 
 } // namespace
@@ -375,6 +379,9 @@ void UpdateWizard::stepProbe()
 {
     if (m_link.rx.LineReceived) {
         m_link.rx.LineReceived = false;
+        // Its answer is left on the line: bossac reads and drops whatever
+        // waits there when it opens the port.
+        m_link.SendMsg(kTerminalMode);
         m_link.rx.RawMode = false;
         m_link.closePort();
         setLabel(text(kTextFlashing));

@@ -228,6 +228,9 @@ TEST_F(UpdateWizardTest, SuccessfulUpdateRestoresAndVerifiesEverything)
     ASSERT_GT(samba, 0);
     EXPECT_EQ(before[samba - 1], QLatin1String(":L7F#"));
     EXPECT_EQ(before[samba + 1], QLatin1String("N#"));
+    // The monitor goes back to its interactive mode, where bossac's opening
+    // "#" gets its prompt at once.
+    EXPECT_EQ(before.mid(samba + 2), QStringList({"T#"}));
     EXPECT_EQ(fake->baud, 115200);
     EXPECT_FALSE(fake->isOpen()) << "bossac gets the port to itself";
     EXPECT_EQ(wizard.Label1(), QLatin1String("Flashing Device"));
