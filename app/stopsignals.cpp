@@ -1,5 +1,6 @@
 #include "app/stopsignals.h"
 
+#include <QPointer>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -8,6 +9,7 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+QPointer<StopSignals> g_installed;
 
 void onStopSignal(int)
 {
@@ -23,7 +25,9 @@ StopSignals::StopSignals(QObject *parent)
 
 StopSignals *StopSignals::install(QObject *parent)
 {
-    if (g_signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+    if (g_signalPipe[0] >= 0)
+        return g_installed;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
         return nullptr;
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
@@ -34,6 +38,7 @@ StopSignals *StopSignals::install(QObject *parent)
     auto *stop = new StopSignals(parent);
     auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, stop);
     connect(notifier, &QSocketNotifier::activated, stop, &StopSignals::onSignal);
+    g_installed = stop;
     return stop;
 }
 

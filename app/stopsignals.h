@@ -10,7 +10,9 @@ class StopSignals : public QObject
 {
     Q_OBJECT
 public:
-    // nullptr when the system refuses the set-up (or it was done already).
+    // nullptr when the system refuses the set-up. Once set up, every call
+    // returns the same object while it lives (several ports of one run each
+    // ask for it), and nullptr after it was deleted.
     static StopSignals *install(QObject *parent);
 
     bool received() const { return m_received; }

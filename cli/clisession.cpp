@@ -35,7 +35,11 @@ CliSession::CliSession(QObject *parent)
 {
     connect(&m_link.log, &MessageLog::lineAdded, this, &CliSession::onLogLine);
     connect(&m_link, &DeviceLink::progressChanged, this, [this] {
-        if (m_current)
+        if (!m_current)
+            return;
+        if (m_progressSink)
+            m_progressSink(m_activity, m_link.progress.label());
+        else
             m_progress.show(m_activity, m_link.progress.label());
     });
     connect(&m_link, &DeviceLink::replyDecoded, this, [this](const ReplyEffect &effect) {
@@ -84,7 +88,7 @@ SequenceResult CliSession::run(const std::function<void(DeviceLink &)> &start, c
     m_activity = activity;
     m_timeoutsInRow = 0;
 
-    QEventLoop loop;
+    WaitLoop loop;
     m_loop = &loop;
     const auto ended = [&] {
         if (!m_link.isRunning())
@@ -111,8 +115,10 @@ SequenceResult CliSession::run(const std::function<void(DeviceLink &)> &start, c
 
 void CliSession::onLogLine(const QString &line)
 {
-    if (m_echo)
+    if (m_echo) {
+        const console::PortScope scope(m_label);
         m_echo(line);
+    }
     if (!m_current)
         return;
     // One command is outstanding at a time, so a reply answers the command

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/waitloop.h"
 #include "cli/progressline.h"
 #include "cli/sequenceresult.h"
 #include "device/knownregisters.h"
 #include "link/devicelink.h"
 
-#include <QEventLoop>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -31,6 +31,22 @@ public:
     // Opens the port and the log file and starts the cycle. Returns kExitOk,
     // or the exit code after saying why on standard error.
     int open(const QString &portName, const QString &logFile);
+
+    // In a run on several ports: the port whose lines this session writes,
+    // and where its progress goes instead of the terminal's progress line.
+    void setLabel(const QString &port) { m_label = port; }
+    const QString &label() const { return m_label; }
+    using ProgressSink = std::function<void(const QString &activity, const QString &percent)>;
+    void setProgressSink(ProgressSink sink) { m_progressSink = std::move(sink); }
+    bool showsProgressElsewhere() const { return bool(m_progressSink); }
+    // Hands progress that is not a sequence's to the sink; false without one.
+    bool showProgressElsewhere(const QString &activity, const QString &percent)
+    {
+        if (!m_progressSink)
+            return false;
+        m_progressSink(activity, percent);
+        return true;
+    }
 
     // Each "[Tx] " and "[Rx] " line as the message log shows it.
     void setEcho(std::function<void(const QString &line)> echo) { m_echo = std::move(echo); }
@@ -59,8 +75,10 @@ private:
     KnownRegisters m_known {m_link};
     ProgressLine m_progress;
     std::function<void(const QString &)> m_echo;
+    QString m_label;
+    ProgressSink m_progressSink;
     SequenceResult *m_current = nullptr;
-    QEventLoop *m_loop = nullptr;
+    WaitLoop *m_loop = nullptr;
     int m_timeoutsInRow = 0;
     QString m_activity;
 };

@@ -1,3 +1,4 @@
+#include "app/waitloop.h"
 #include "cli/co2settings.h"
 #include "cli/commands.h"
 
@@ -12,7 +13,6 @@
 #include "device/registermap.h"
 #include "link/commands.h"
 
-#include <QEventLoop>
 #include <QTextStream>
 #include <QTimer>
 #include <chrono>
@@ -130,10 +130,10 @@ public:
             return false;
         if (done())
             return true;
-        QEventLoop loop;
+        WaitLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
-        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(&timer, &QTimer::timeout, &loop, &WaitLoop::quit);
         const auto check = [&] {
             if (done() || interrupted())
                 loop.quit();

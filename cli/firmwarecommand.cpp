@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "app/stringtable.h"
+#include "app/waitloop.h"
 #include "cli/clisession.h"
 #include "cli/console.h"
 #include "cli/exitcode.h"
@@ -10,7 +11,6 @@
 #include "firmware/updatewizard.h"
 #include "sim/flashport.h"
 
-#include <QEventLoop>
 #include <QHash>
 
 namespace {
@@ -72,14 +72,18 @@ int runFirmware(CliSession &session, const FirmwareOptions &options)
 
     // The whole update's progress on a terminal, redrawn in place; every
     // message line clears it first.
-    ProgressLine progress(console::stderrIsTerminal());
+    // One port of many shows it in its own line instead.
+    ProgressLine progress(console::stderrIsTerminal() && !session.showsProgressElsewhere());
     QObject::connect(&wizard, &UpdateWizard::progressChanged, &wizard, [&](double fraction) {
-        progress.show(QStringLiteral("Firmware update"), QStringLiteral("%1%").arg(int(fraction * 100)));
+        const QString percent = QStringLiteral("%1%").arg(int(fraction * 100));
+        if (!session.showProgressElsewhere(QStringLiteral("Firmware update"), percent))
+            progress.show(QStringLiteral("Firmware update"), percent);
     });
 
     QHash<QString, int> asked;
     wizard.setPrompts({
         [&](const QString &question) {
+            const console::PortScope scope(session.label());
             const int times = asked[question]++;
             const bool yes = options.yes && times < yesLimit(question);
             progress.clear();
@@ -90,6 +94,7 @@ int runFirmware(CliSession &session, const FirmwareOptions &options)
             return yes;
         },
         [&](const QString &text) {
+            const console::PortScope scope(session.label());
             progress.clear();
             console::err(QString(text).replace(QStringLiteral("\n\n"), QStringLiteral(": ")));
         },
@@ -99,19 +104,23 @@ int runFirmware(CliSession &session, const FirmwareOptions &options)
     QString shownLabel;
     QObject::connect(&wizard, &UpdateWizard::changed, &wizard, [&] {
         if (wizard.Label1() != shownLabel) {
+            const console::PortScope scope(session.label());
             shownLabel = wizard.Label1();
             progress.clear();
             console::err(shownLabel);
         }
     });
-    QObject::connect(&wizard, &UpdateWizard::flashCommandStarted, &wizard,
-        [](const QString &line) { console::err(QStringLiteral("running ") + line); });
+    QObject::connect(&wizard, &UpdateWizard::flashCommandStarted, &wizard, [&session](const QString &line) {
+        const console::PortScope scope(session.label());
+        console::err(QStringLiteral("running ") + line);
+    });
     QObject::connect(&wizard, &UpdateWizard::flashOutputLine, &wizard, [&](const QString &line) {
+        const console::PortScope scope(session.label());
         progress.clear();
         console::err(QStringLiteral("bossac: ") + line);
     });
 
-    QEventLoop loop;
+    WaitLoop loop;
     bool ok = false;
     QObject::connect(&wizard, &UpdateWizard::runEnded, &loop, [&](bool success) {
         ok = success;

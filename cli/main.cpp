@@ -4,8 +4,10 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/exitcode.h"
+#include "cli/fleetcommand.h"
 #include "cli/helptext.h"
 #include "cli/portchoice.h"
+#include "cli/sessioncommand.h"
 #include "link/portname.h"
 
 #include <QCoreApplication>
@@ -19,6 +21,8 @@ int runCommand(const CliArgs &args)
         return runPorts();
     if (args.command == QLatin1String("profiles"))
         return runProfiles(args.operands.first());
+    if (args.onSeveralPorts())
+        return runOnSeveralPorts(args);
 
     QString port = args.port;
     if (port.isEmpty())
@@ -48,28 +52,7 @@ int runCommand(const CliArgs &args)
     if (opened != kExitOk)
         return opened;
 
-    if (args.command == QLatin1String("send"))
-        return runSend(session, args.operands);
-    if (args.command == QLatin1String("read-all"))
-        return runReadTable(session, RegisterSet::Ram);
-    if (args.command == QLatin1String("read-flash"))
-        return runReadTable(session, RegisterSet::Flash);
-    if (args.command == QLatin1String("identify"))
-        return runIdentify(session);
-    if (args.command == QLatin1String("co2"))
-        return runCo2(session, args.operands, args.yes);
-    if (args.command == QLatin1String("diag"))
-        return runDiag(session);
-    if (args.command == QLatin1String("watch"))
-        return runWatch(session, args.count, args.intervalMs);
-    if (args.command == QLatin1String("firmware"))
-        return runFirmware(session, firmware);
-    if (args.command == QLatin1String("save"))
-        return runSave(session, args.operands.first(), args.allNonvol);
-    if (args.command == QLatin1String("profile"))
-        return runProfile(
-            session, ProfileRequest {args.operands[0], args.operands[1].toInt(), args.allowMissing, args.noBackup});
-    return runLoad(session, args.operands.first(), LoadOptions {args.dryRun, args.allowUnread});
+    return runOnSession(session, args);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "app/stringtable.h"
+#include "app/waitloop.h"
 #include "cli/clisession.h"
 #include "cli/console.h"
 #include "cli/exitcode.h"
@@ -10,7 +11,6 @@
 #include "link/codec.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 
@@ -100,16 +100,19 @@ int runProfile(CliSession &session, const ProfileRequest &request)
             [](const RegisterTables &read, QString *error) { return writeProfileChangeBackup(read, error); });
     QObject::connect(&wizard, &ProfileWizard::logLine, [](const QString &line) { console::err(line); });
 
-    QEventLoop loop;
+    WaitLoop loop;
     QTimer timer;
     bool restartTimedOut = false;
     bool lineLost = false;
     QObject::connect(&session.link(), &DeviceLink::portProblem, &loop, [&](const QString &message) {
+        const console::PortScope scope(session.label());
         console::err(message);
         lineLost = true;
         loop.quit();
     });
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        // The wizard's questions and log lines come from its tick.
+        const console::PortScope scope(session.label());
         wizard.tick();
         if (wizard.ProfileState == ProfileWizard::kIdle && wizard.outcome() == ProfileWizard::Outcome::Running
             && !wizard.profiles().isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "app/stopsignals.h"
 #include "app/stringtable.h"
+#include "app/waitloop.h"
 #include "cli/clisession.h"
 #include "cli/console.h"
 #include "cli/exitcode.h"
@@ -10,7 +11,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
 
@@ -45,10 +45,10 @@ void waitUntilNextPass(const QElapsedTimer &started, int ms, const StopSignals *
     const qint64 left = ms - started.elapsed();
     if (left <= 0 || stopped(stop))
         return;
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::milliseconds(left), &loop, &QEventLoop::quit);
+    WaitLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(left), &loop, &WaitLoop::quit);
     if (stop)
-        QObject::connect(stop, &StopSignals::stopRequested, &loop, &QEventLoop::quit);
+        QObject::connect(stop, &StopSignals::stopRequested, &loop, &WaitLoop::quit);
     loop.exec();
 }
 
