@@ -1,6 +1,8 @@
 #include "cli/cliargs.h"
 
 #include "cli/co2settings.h"
+#include "fleet/fleetreport.h"
+#include "fleet/placeholders.h"
 #include "link/devicelink.h"
 
 #include <QRegularExpression>
@@ -146,7 +148,67 @@ QString checkOperands(const CliArgs &args, const CommandSpec &entry)
     return {};
 }
 
+// The commands that read or change a controller, which run on several
+// ports at once.
+bool runsOnSeveralPorts(const QString &command)
+{
+    static const QStringList names {QStringLiteral("identify"), QStringLiteral("save"), QStringLiteral("load"),
+        QStringLiteral("restore"), QStringLiteral("firmware"), QStringLiteral("profile"), QStringLiteral("co2"),
+        QStringLiteral("diag"), QStringLiteral("send"), QStringLiteral("read-all"), QStringLiteral("read-flash")};
+    return names.contains(command);
+}
+
+QString checkPorts(const CliArgs &args)
+{
+    if (args.allPorts && !args.ports.isEmpty())
+        return QStringLiteral("--all-ports and --port/--ports exclude each other");
+    for (qsizetype i = 0; i < args.ports.size(); ++i) {
+        if (args.ports.indexOf(args.ports[i]) != i)
+            return QStringLiteral("port %1 is given twice").arg(args.ports[i]);
+    }
+    if (!args.onSeveralPorts())
+        return {};
+    if (args.command == QLatin1String("ports") || args.command == QLatin1String("profiles"))
+        return {};
+    if (!runsOnSeveralPorts(args.command))
+        return QStringLiteral("%1 runs on one port at a time").arg(args.command);
+    if (args.command == QLatin1String("co2") && args.operands.value(0) == QLatin1String("calibrate") && !args.yes)
+        return QStringLiteral("co2 calibrate on several ports asks nothing: give --yes");
+    if (!args.report.isEmpty()) {
+        if (const QString problem = fleetreport::checkPath(args.report); !problem.isEmpty())
+            return problem;
+    }
+    if (!args.logFile.isEmpty()) {
+        if (const QString problem = placeholders::check(args.logFile); !problem.isEmpty())
+            return problem;
+        if (!args.logFile.contains(QLatin1String("{port}")) || args.logFile.contains(QLatin1String("{serial}"))
+            || args.logFile.contains(QLatin1String("{product}")))
+            return QStringLiteral("--log on several ports needs {port} in the file name (and no {serial} or "
+                                  "{product}: the log starts before the controller is read)");
+    }
+    if (const int operand = args.fileOperand(); operand >= 0) {
+        if (const QString problem = placeholders::check(args.operands.value(operand)); !problem.isEmpty())
+            return problem;
+    }
+    return {};
+}
+
 } // namespace
+
+bool CliArgs::onSeveralPorts() const
+{
+    const int operand = fileOperand();
+    return ports.size() > 1 || allPorts || !report.isEmpty()
+        || (operand >= 0 && placeholders::hasAny(operands.value(operand)));
+}
+
+int CliArgs::fileOperand() const
+{
+    if (command == QLatin1String("save") || command == QLatin1String("load") || command == QLatin1String("profile")
+        || command == QLatin1String("firmware") || command == QLatin1String("restore"))
+        return 0;
+    return -1;
+}
 
 QString checkCommandText(const QString &command)
 {
@@ -177,7 +239,24 @@ CliParse parseCliArgs(const QStringList &arguments)
             return result;
         }
         if (isOptionNamed(arg, QStringLiteral("--port"))) {
-            if (!takeValue(arguments, i, QStringLiteral("--port"), args.port, result.error))
+            QString port;
+            if (!takeValue(arguments, i, QStringLiteral("--port"), port, result.error))
+                return result;
+            args.ports.append(port);
+        } else if (isOptionNamed(arg, QStringLiteral("--ports"))) {
+            QString list;
+            if (!takeValue(arguments, i, QStringLiteral("--ports"), list, result.error))
+                return result;
+            const QStringList ports = list.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            if (ports.isEmpty()) {
+                result.error = QStringLiteral("--ports needs a list of ports: A,B,C");
+                return result;
+            }
+            args.ports.append(ports);
+        } else if (arg == QLatin1String("--all-ports")) {
+            args.allPorts = true;
+        } else if (isOptionNamed(arg, QStringLiteral("--report"))) {
+            if (!takeValue(arguments, i, QStringLiteral("--report"), args.report, result.error))
                 return result;
         } else if (isOptionNamed(arg, QStringLiteral("--log"))) {
             if (!takeValue(arguments, i, QStringLiteral("--log"), args.logFile, result.error))
@@ -232,6 +311,9 @@ CliParse parseCliArgs(const QStringList &arguments)
         result.error = QStringLiteral("unknown command %1 (see kalvenor-cli --help)").arg(args.command);
         return result;
     }
+    args.port = args.ports.value(0);
     result.error = checkOperands(args, *entry);
+    if (result.error.isEmpty())
+        result.error = checkPorts(args);
     return result;
 }

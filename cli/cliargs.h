@@ -8,7 +8,10 @@
 struct CliArgs
 {
     bool help = false;
-    QString port; // empty: the port the window last used
+    QString port; // the first port given; empty: the port the window last used
+    QStringList ports; // every --port and --ports value, in order
+    bool allPorts = false; // --all-ports: every plug-in adapter
+    QString report; // --report FILE.json|FILE.csv
     QString logFile;
     QString command;
     QStringList operands;
@@ -23,6 +26,13 @@ struct CliArgs
     bool allowMissing = false; // profile --allow-missing
     bool noBackup = false; // profile --no-backup
     bool allowUnread = false; // load --allow-unread
+
+    // The command runs on several ports at once (each line prefixed with its
+    // port, a summary at the end): more than one port, --all-ports, a report,
+    // or a file argument that names one file per controller.
+    bool onSeveralPorts() const;
+    // The operand that names a file of the controller's, or -1.
+    int fileOperand() const;
 };
 
 struct CliParse

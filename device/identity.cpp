@@ -85,6 +85,15 @@ QString ProductName(const RegisterTables &tables)
     return trimSpaces(regmap::unpackText(tables.RTable, regmap::kProductNameFirst, regmap::kProductNameBytes));
 }
 
+QString SerialText(const RegisterTables &tables)
+{
+    const int32_t serial = tables.RTable[regmap::kSerialNumber];
+    if (serial == 0)
+        return QString();
+    return QChar::fromLatin1(char(regmap::byteOf(serial, 3))) + QLatin1Char('-')
+        + QString::number(uint32_t(serial) & 0xFFFFFFu);
+}
+
 IdentityLines IdentityDisplay(const RegisterTables &tables, const TextSource &texts, const QLocale &locale)
 {
     using namespace regmap;
@@ -103,8 +112,7 @@ IdentityLines IdentityDisplay(const RegisterTables &tables, const TextSource &te
         lines[4] = texts(kDateCodeText) + QStringLiteral(" N/A");
         return lines;
     }
-    lines[3] = texts(kSerialNumberText) + QLatin1Char(' ') + QChar::fromLatin1(char(byteOf(serial, 3)))
-        + QLatin1Char('-') + QString::number(uint32_t(serial) & 0xFFFFFFu);
+    lines[3] = texts(kSerialNumberText) + QLatin1Char(' ') + SerialText(tables);
     const int32_t date = tables.RTable[kDateCode];
     lines[4] = texts(kDateCodeText) + QLatin1Char(' ') + twoDigits(byteOf(date, 0)) + QLatin1Char('/')
         + twoDigits(byteOf(date, 1)) + QLatin1Char('/') + twoDigits(byteOf(date, 2));

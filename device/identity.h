@@ -30,6 +30,11 @@ QString ProductType(const QString &productName);
 // The product name from registers 0D..0F, without surrounding spaces.
 QString ProductName(const RegisterTables &tables);
 
+// The serial number as the device page shows it ("A-291": the letter in the
+// top byte, the number below it), or an empty text when the controller has
+// none.
+QString SerialText(const RegisterTables &tables);
+
 // The five lines of the device page: unique id, firmware version, product
 // type, serial number, date code, each after its caption from `texts`
 // (2501, 2502, 2500, 2503, 2504). The version is written in `locale`'s

@@ -74,8 +74,6 @@ QStringList CliRun::errLines() const
     return nonEmptyLines(err);
 }
 
-namespace {
-
 CliRun runCliIn(const QProcessEnvironment &environment, const QStringList &arguments,
     std::chrono::milliseconds deadline, const QString &program)
 {
@@ -95,8 +93,6 @@ CliRun runCliIn(const QProcessEnvironment &environment, const QStringList &argum
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
 }
-
-} // namespace
 
 CliRun runCli(const QStringList &arguments, std::chrono::milliseconds deadline, const QString &program)
 {

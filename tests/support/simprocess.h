@@ -51,6 +51,10 @@ struct CliRun
 CliRun runCli(const QStringList &arguments, std::chrono::milliseconds deadline = std::chrono::seconds(60),
     const QString &program = {});
 
+// The same with the environment given.
+CliRun runCliIn(const QProcessEnvironment &environment, const QStringList &arguments,
+    std::chrono::milliseconds deadline = std::chrono::seconds(60), const QString &program = {});
+
 // For a test that is not about time-outs: kalvenor-cli on the simulator's
 // terminal ("--port" first), waiting up to kPatientReplyTicks for each reply
 // instead of 160 ms. The simulator answers every such command within a few
