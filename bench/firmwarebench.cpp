@@ -3,7 +3,7 @@
 //   read     the register and logo reads        vs ReadAllRam + ReadLogo alone
 //   flash    bossac's unlock and flashing runs  vs the same two bossac runs by hand
 //   restore  write-all, logo, ":SP#", ":SR#"     vs WriteAllCnf + WriteLogo + ":SP#" alone
-//   verify   ":R01#" and the full read-back     vs the same reads alone
+//   verify   ":R01#", then 01..FF and the logo  vs the same reads alone
 // The wizard's own waits (200/1000/5000 ms ticks) are scaled down by --scale,
 // and the simulated controller's restart silence with them: they are the
 // controller's settling time, not work. The simulated user keeps waiting
@@ -14,7 +14,6 @@
 
 #include "app/stringtable.h"
 #include "device/bulkroutines.h"
-#include "device/regclass.h"
 #include "firmware/bossaccommand.h"
 #include "firmware/qtprocessrunner.h"
 #include "firmware/updatewizard.h"
@@ -87,14 +86,13 @@ double runSequence(DeviceLink &link, const std::function<void()> &start)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-QStringList verifyReads(const DeviceLink &link)
+// ":R01#" that sees the controller answer after its restart, then every
+// register the write-all wrote.
+QStringList verifyReads()
 {
-    const uint8_t type = link.tables.deviceType();
     QStringList reads {commands::MakeReadR(1)};
-    for (int i = 0; i < 256; ++i) {
-        if (isConfigRegister(type, i))
-            reads << commands::MakeReadR(i);
-    }
+    for (int i = 1; i < 256; ++i)
+        reads << commands::MakeReadR(i);
     return reads;
 }
 
@@ -156,7 +154,7 @@ bool measureAlone(const QString &binDir, const QString &image, double scale, Alo
     alone.restore = runSequence(link, [&] { WriteAllCnf(link); });
     alone.restore += runSequence(link, [&] { WriteLogo(link); });
     alone.restore += runSequence(link, [&] { link.loadQueue({QString(commands::kProfileToFlash)}, 1); });
-    alone.verify = runSequence(link, [&] { link.loadQueue(verifyReads(link), 1); });
+    alone.verify = runSequence(link, [&] { link.loadQueue(verifyReads(), 1); });
     alone.verify += runSequence(link, [&] { link.loadQueue(logoReads(), 1); });
     link.stopTimer();
     return true;
@@ -289,7 +287,7 @@ int main(int argc, char **argv)
     out() << QStringLiteral("firmware update, tick intervals x %1, 64 KB image, median of %2 alternating rounds\n")
                  .arg(scale)
                  .arg(rounds);
-    out() << QStringLiteral("phase     wizard ms   alone ms   ratio (target <= 1.10)\n");
+    out() << QStringLiteral("phase     wizard ms   alone ms   ratio (target <= 1.05)\n");
     const auto row = [&](const char *name, double Wizard::*w, double Alone::*a) {
         const double wizardMs = median(wizard, w);
         const double aloneMs = median(alone, a);
