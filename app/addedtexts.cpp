@@ -263,6 +263,12 @@ constexpr std::array kGerman = {
         "SAM3N-Regler aus und wieder ein."},
     Text {"%1 is not firmware for this controller. %2 Nothing was flashed.",
         "%1 ist keine Firmware für diesen Regler. %2 Es wurde nichts geflasht."},
+    Text {"S/N %1, device type %2", "Seriennr. %1, Gerätetyp %2"},
+    Text {"The two come from different controllers: first %1; second %2.",
+        "Die beiden stammen von verschiedenen Reglern: erster %1; zweiter %2."},
+    Text {"its index is not 0 to 255 or its value not eight upper-case hexadecimal digits",
+        "ihr Index liegt nicht zwischen 0 und 255 oder ihr Wert besteht nicht aus acht hexadezimalen Ziffern in "
+        "Großbuchstaben"},
 };
 
 const QHash<QString, QString> &germanTexts()

@@ -36,6 +36,8 @@ constexpr std::array kCommands {
     CommandSpec {"profiles", 1, 1, " FILE"},
     CommandSpec {"profile", 2, 2, " FILE N [--allow-missing] [--no-backup]"},
     CommandSpec {"firmware", 1, 1, " IMAGE [--no-logo] [--yes]"},
+    CommandSpec {"diff", 1, 2, " FILE [FILE2] [--all]"},
+    CommandSpec {"show", 1, 1, " FILE"},
 };
 
 // A whole number in a range, for --count and --interval.
@@ -138,6 +140,10 @@ QString checkOperands(const CliArgs &args, const CommandSpec &entry)
     }
     if (args.allowUnread && args.command != QLatin1String("load"))
         return QStringLiteral("--allow-unread is an option of load only");
+    if (args.all && args.command != QLatin1String("diff"))
+        return QStringLiteral("--all is an option of diff only");
+    if (args.command == QLatin1String("diff") && n == 2 && (!args.port.isEmpty() || args.allPorts))
+        return QStringLiteral("diff compares two files, or one file with the controller on --port, not both");
     if (args.command == QLatin1String("send")) {
         for (const QString &command : args.operands) {
             const QString problem = checkCommandText(command);
@@ -293,6 +299,8 @@ CliParse parseCliArgs(const QStringList &arguments)
             args.noBackup = true;
         } else if (arg == QLatin1String("--allow-unread")) {
             args.allowUnread = true;
+        } else if (arg == QLatin1String("--all")) {
+            args.all = true;
         } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
             result.error = QStringLiteral("unknown option %1 (see kalvenor-cli --help)").arg(arg);
             return result;

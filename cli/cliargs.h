@@ -26,6 +26,7 @@ struct CliArgs
     bool allowMissing = false; // profile --allow-missing
     bool noBackup = false; // profile --no-backup
     bool allowUnread = false; // load --allow-unread
+    bool all = false; // diff --all: equal registers too
 
     // The command runs on several ports at once (each line prefixed with its
     // port, a summary at the end): more than one port, --all-ports, a report,

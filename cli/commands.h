@@ -49,3 +49,10 @@ struct FirmwareOptions
 // Checks the image before the port is opened: exit code 2 when refused.
 int checkFirmwareArguments(const FirmwareOptions &options);
 int runFirmware(CliSession &session, const FirmwareOptions &options);
+
+// Configuration files by register name. diff compares two files (no port),
+// or with `session` the file (first) with the controller (second), read as a
+// load reads it; all lists equal registers too. show prints one file.
+int runDiffFiles(const QString &first, const QString &second, bool all);
+int runDiffController(CliSession &session, const QString &path, bool all);
+int runShow(const QString &path);

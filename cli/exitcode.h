@@ -10,5 +10,6 @@ enum ExitCode : int {
     kExitPortFailed = 4, // the port could not be opened
     kExitFlashFailed = 5, // bossac failed, could not start, or was stopped
     kExitNotVerified = 6, // the restored configuration did not read back as saved
+    kExitDiffer = 7, // diff: the configurations differ
     kExitInterrupted = 130, // stopped by Ctrl-C or SIGTERM (128 + SIGINT, as shells report it)
 };

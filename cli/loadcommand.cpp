@@ -7,6 +7,7 @@
 #include "device/bulkroutines.h"
 #include "device/registerlist.h"
 #include "device/writeoutcome.h"
+#include "files/configcompare.h"
 #include "files/configload.h"
 #include "link/codec.h"
 
@@ -28,15 +29,24 @@ int reportRefused(const ConfigFile &file, const QString &path)
     return kExitUsage;
 }
 
+// The registers the load changes, one line per register or text field, as
+// diff prints them, with the controller's value first.
 void printChanges(const QList<RegisterChange> &changes, const QList<int> &unsupplied, const RegisterTables &tables)
 {
+    configcompare::RegisterSource before;
+    before.values = regdescribe::valuesOf(tables.RTable);
+    configcompare::RegisterSource after = before;
+    QList<int> notWritten;
     for (const RegisterChange &change : changes) {
-        QString line = QStringLiteral("%1 %2 %3")
-                           .arg(change.index)
-                           .arg(codec::HexLong(change.current), codec::HexLong(change.fromFile));
+        after.values[change.index] = change.fromFile;
         if (!change.written)
-            line += QStringLiteral(" (not written: identity or read-only register)");
-        console::out(line);
+            notWritten << change.index;
+    }
+    for (const regdescribe::RegisterLine &line : regdescribe::compare(before.values, after.values)) {
+        QString text = configcompare::lineText(line, before, after);
+        if (std::all_of(line.changed.begin(), line.changed.end(), [&](int i) { return notWritten.contains(i); }))
+            text += QStringLiteral(" (not written: identity or read-only register)");
+        console::out(text);
     }
     for (int index : unsupplied)
         console::out(QStringLiteral("%1 -------- %2 (neither in the file nor read from the controller)")

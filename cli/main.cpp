@@ -21,6 +21,10 @@ int runCommand(const CliArgs &args)
         return runPorts();
     if (args.command == QLatin1String("profiles"))
         return runProfiles(args.operands.first());
+    if (args.command == QLatin1String("show"))
+        return runShow(args.operands.first());
+    if (args.command == QLatin1String("diff") && args.operands.size() == 2)
+        return runDiffFiles(args.operands[0], args.operands[1], args.all);
     if (args.onSeveralPorts())
         return runOnSeveralPorts(args);
 

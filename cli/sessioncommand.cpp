@@ -24,6 +24,8 @@ int runOnSession(CliSession &session, const CliArgs &args)
         return runFirmware(session, FirmwareOptions {args.operands.value(0), args.noLogo, args.yes});
     if (args.command == QLatin1String("save"))
         return runSave(session, args.operands.first(), args.allNonvol);
+    if (args.command == QLatin1String("diff"))
+        return runDiffController(session, args.operands.first(), args.all);
     if (args.command == QLatin1String("profile"))
         return runProfile(
             session, ProfileRequest {args.operands[0], args.operands[1].toInt(), args.allowMissing, args.noBackup});

@@ -191,6 +191,11 @@ QString registerName(int index)
     }
 }
 
+bool isInterpreted(int index)
+{
+    return index >= 0 && index <= kFieldBusDeviceId && index != kFieldBusDeviceId - 1;
+}
+
 QString valueText(int index, int32_t value)
 {
     if (index >= aoIntercept(1) && index <= aoGain(4))

@@ -40,6 +40,9 @@ Field fieldOf(int index);
 // registers no page reads. Empty outside 0..255.
 QString registerName(int index);
 
+// False for the registers no page reads: their text is their hex word.
+bool isInterpreted(int index);
+
 // The decoded text of one register's value. A register of a text field
 // gives its own characters; fieldText joins the whole field.
 QString valueText(int index, int32_t value);

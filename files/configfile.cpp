@@ -119,7 +119,10 @@ QByteArray writeConfigFile(const RegisterTables &tables, bool saveAllNonvol)
     return out;
 }
 
-ConfigFile parseConfigFile(QByteArrayView contents, const RegisterTables &current)
+namespace {
+
+// current: the controller a load is for; null when the file is only read.
+ConfigFile parse(QByteArrayView contents, const RegisterTables *current)
 {
     if (contents.isEmpty())
         return failure(ConfigFile::Error::Malformed, 0, text("The file is empty."));
@@ -156,7 +159,7 @@ ConfigFile parseConfigFile(QByteArrayView contents, const RegisterTables &curren
         if (kind != "S")
             ++registerLines;
 
-        if (kind == "N" || kind == "R") {
+        if (current && (kind == "N" || kind == "R")) {
             // The identity is compared as the file writes it; an "N" line
             // with any other spelling of 0 or 1 is refused below.
             for (int identity : {0, 1}) {
@@ -165,12 +168,12 @@ ConfigFile parseConfigFile(QByteArrayView contents, const RegisterTables &curren
                 const auto value = decodeValue(valueField);
                 if (!value)
                     return badValue(lineNumber, valueField);
-                if (*value != current.RTable[identity]) {
+                if (*value != current->RTable[identity]) {
                     return failure(ConfigFile::Error::IdentityMismatch, lineNumber,
                         text("Line %1: register %2 is %3 in the file but %4 in the controller.")
                             .arg(lineNumber)
                             .arg(identity)
-                            .arg(quoted(valueField), codec::HexLong(current.RTable[identity])));
+                            .arg(quoted(valueField), codec::HexLong(current->RTable[identity])));
                 }
             }
         }
@@ -187,6 +190,18 @@ ConfigFile parseConfigFile(QByteArrayView contents, const RegisterTables &curren
             if (!value)
                 return badValue(lineNumber, valueField);
             result.values[*index] = *value;
+            result.registers[*index] = *value;
+            result.classes[*index] = 'N';
+        } else if (kind == "R") {
+            const auto index = decodeIndex(indexField);
+            const auto value = decodeValue(valueField);
+            if (index && value) {
+                result.registers[*index] = *value;
+                result.classes[*index] = 'R';
+            } else if (!current) {
+                result.skipped << SkippedLine {lineNumber, quoted(line),
+                    text("its index is not 0 to 255 or its value not eight upper-case hexadecimal digits")};
+            }
         } else if (kind == "S") {
             const auto value = decodeValue(valueField);
             if (!value)
@@ -209,6 +224,18 @@ ConfigFile parseConfigFile(QByteArrayView contents, const RegisterTables &curren
     return result;
 }
 
+} // namespace
+
+ConfigFile parseConfigFile(QByteArrayView contents, const RegisterTables &current)
+{
+    return parse(contents, &current);
+}
+
+ConfigFile parseConfigFile(QByteArrayView contents)
+{
+    return parse(contents, nullptr);
+}
+
 QStringList describeSkipped(const ConfigFile &file)
 {
     QStringList lines;
@@ -224,6 +251,15 @@ ConfigFile loadConfigFile(const QString &path, const RegisterTables &current)
         return failure(ConfigFile::Error::Malformed, 0, text("The file could not be read: %1").arg(file.errorString()));
     }
     return parseConfigFile(file.readAll(), current);
+}
+
+ConfigFile loadConfigFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return failure(ConfigFile::Error::Malformed, 0, text("The file could not be read: %1").arg(file.errorString()));
+    }
+    return parseConfigFile(file.readAll());
 }
 
 void applyConfigFile(const ConfigFile &file, RegisterTables &tables)

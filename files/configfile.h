@@ -46,6 +46,11 @@ struct ConfigFile
 
     // Every "N" line's value by register index (the last line wins).
     std::array<std::optional<int32_t>, 256> values {};
+    // Every "N" and "R" line's value and class by register index (the last
+    // line wins), for showing and comparing what the file holds; a load
+    // takes only `values`. The class is 0 where no line names the register.
+    std::array<std::optional<int32_t>, 256> registers {};
+    std::array<char, 256> classes {};
     std::optional<int32_t> statusFlags; // from the "S" line
     QList<SkippedLine> skipped; // in file order; empty lines are not listed
 
@@ -77,6 +82,12 @@ ConfigFile parseConfigFile(QByteArrayView contents, const RegisterTables &curren
 // Reads the file from disk; a file that cannot be read is Malformed, with
 // the reason in detail.
 ConfigFile loadConfigFile(const QString &path, const RegisterTables &current);
+
+// The same rules without a controller to match, for showing and comparing
+// files: registers 0 and 1 are taken as the file gives them. An "R" line
+// whose index or value cannot be read is skipped (a load ignores R lines).
+ConfigFile parseConfigFile(QByteArrayView contents);
+ConfigFile loadConfigFile(const QString &path);
 
 // Stores an accepted file's values into RTable and StatusFlags.
 void applyConfigFile(const ConfigFile &file, RegisterTables &tables);

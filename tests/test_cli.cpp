@@ -78,9 +78,10 @@ TEST(CliUsage, HelpDocumentsEveryCommandAndExitCode)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
     for (const char *word : {"ports", "send CMD...", "read-all", "read-flash", "identify", "save FILE", "--all-nonvol",
-             "load FILE", "--dry-run", "--allow-unread", "--port PORT", "--log FILE", "SIMULATOR"})
+             "load FILE", "--dry-run", "--allow-unread", "diff FILE [FILE2]", "--all", "show FILE", "--port PORT",
+             "--log FILE", "SIMULATOR"})
         EXPECT_TRUE(run.out.contains(QLatin1String(word))) << word;
-    for (int code : {0, 1, 2, 3, 4})
+    for (int code : {0, 1, 2, 3, 4, 7})
         EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("\\n  %1  ").arg(code)))) << code;
 }
 
@@ -122,6 +123,12 @@ const UsageCase kUsageCases[] = {
     {"SaveWithoutFile", {QStringLiteral("save")}, "save FILE [--all-nonvol]"},
     {"DryRunOnSave", {QStringLiteral("save"), QStringLiteral("a.cfg"), QStringLiteral("--dry-run")},
         "--dry-run is an option of load only"},
+    {"AllOnLoad", {QStringLiteral("load"), QStringLiteral("a.cfg"), QStringLiteral("--all")},
+        "--all is an option of diff only"},
+    {"DiffOfTwoFilesWithAPort", {QStringLiteral("diff"), QStringLiteral("a.cfg"), QStringLiteral("b.cfg")},
+        "diff compares two files, or one file with the controller on --port, not both"},
+    {"DiffOfThreeFiles", {QStringLiteral("diff"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+        "usage: kalvenor-cli [--port PORT] [--log FILE] diff FILE [FILE2] [--all]"},
     {"AllNonvolOnLoad", {QStringLiteral("load"), QStringLiteral("a.cfg"), QStringLiteral("--all-nonvol")},
         "--all-nonvol is an option of save only"},
 };
@@ -706,8 +713,8 @@ TEST_F(CliConfigFile, RoundTripRestoresEveryConfigurationRegisterAndLeavesTheOth
     const CliRun dry = cli({QStringLiteral("load"), path("saved.cfg"), QStringLiteral("--dry-run")});
     EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
     EXPECT_EQ(dry.outLines(),
-        (QStringList {QStringLiteral("40 01000000 ") + saved[41].section(' ', 2),
-            QStringLiteral("200 02000000 ") + saved[201].section(' ', 2)}));
+        (QStringList {QStringLiteral("40 01000000 ") + saved[41].section(' ', 2) + QStringLiteral(" not interpreted"),
+            QStringLiteral("200 02000000 ") + saved[201].section(' ', 2) + QStringLiteral(" not interpreted")}));
 
     const CliRun load = cli({QStringLiteral("load"), path("saved.cfg")});
     EXPECT_EQ(load.exitCode, 0) << load.err.toStdString();

@@ -282,6 +282,35 @@ TEST_F(ParseConfigFileTest, SkippedLinesAreNamedWithTheirReason)
         << "empty and comment lines carry nothing and are not listed";
 }
 
+// Showing or comparing a file needs no controller: registers 0 and 1 are
+// the file's own, and the "R" lines are kept with their class beside the
+// "N" lines a load would take.
+TEST_F(ParseConfigFileTest, FileReadWithoutAControllerKeepsEveryRegisterLineAndItsClass)
+{
+    const QByteArray contents = "#CFG_Format=1\r\nR 0 01000000\r\nR 1 2AD20010\r\nN 40 02000000\r\n"
+                                "R 33 0A010200\r\nR 34 0A0102\r\nR 300 00000000\r\nS 0 00A50000\r\n";
+    EXPECT_EQ(parseConfigFile(contents, current).error, Error::IdentityMismatch);
+
+    const ConfigFile file = parseConfigFile(contents);
+    ASSERT_TRUE(file.ok()) << file.detail.toStdString();
+    EXPECT_EQ(file.registers[0], 0x00000001);
+    EXPECT_EQ(file.registers[1], 0x1000D22A);
+    EXPECT_EQ(file.registers[33], 0x0002010A);
+    EXPECT_EQ(file.registers[40], 2);
+    EXPECT_FALSE(file.registers[34].has_value());
+    EXPECT_EQ(file.classes[1], 'R');
+    EXPECT_EQ(file.classes[40], 'N');
+    EXPECT_EQ(file.classes[41], 0);
+    // A load takes only the "N" lines.
+    EXPECT_FALSE(file.values[33].has_value());
+    EXPECT_EQ(file.values[40], 2);
+    EXPECT_EQ(file.statusFlags, 0x0000A500);
+    // Nothing the file holds is passed over in silence.
+    ASSERT_EQ(file.skipped.size(), 2);
+    EXPECT_EQ(file.skipped[0].line, 6);
+    EXPECT_EQ(file.skipped[1].line, 7);
+}
+
 TEST_F(ParseConfigFileTest, EmptyOrMissingFileIsMalformed)
 {
     EXPECT_EQ(parseConfigFile(QByteArray(), current).error, Error::Malformed);
