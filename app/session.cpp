@@ -23,7 +23,6 @@ const QString kAdvancedKey = QStringLiteral("ADVANCED");
 
 // Tab captions by tab index; 0 has no page, "Diagnostics" is not translated.
 constexpr std::array<int16_t, 5> kPageTitleTexts = {0, 1001, 113, 117, 114};
-const QString kDiagnosticsTitle = QStringLiteral("Diagnostics");
 
 bool samePorts(const QList<PortEntry> &a, const QList<PortEntry> &b)
 {
@@ -40,6 +39,7 @@ AppSession::AppSession(SessionSetup setup, QObject *parent)
     , diagnostics(link, nav)
     , calibration(link, nav)
     , dataLog(diagnostics, link.log)
+    , connection(link)
     , m_setup(std::move(setup))
 {
     PageHooks hooks = nav.hooks();
@@ -59,6 +59,12 @@ AppSession::AppSession(SessionSetup setup, QObject *parent)
     // A decoded reply shows the port works again.
     connect(&link, &DeviceLink::replyDecoded, this, [this] { setPortProblem(QString()); });
     connect(&link, &DeviceLink::sequenceFailed, this, &AppSession::sequenceFailed);
+    // A poll whose controller went away would end quietly with its box still
+    // ticked, as if the values shown were being refreshed.
+    connect(&connection, &ConnectionWatch::changed, this, [this] {
+        if (connection.down())
+            diagnostics.stopPolls();
+    });
     connect(&m_portWatch, &QTimer::timeout, this, &AppSession::refreshPortList);
 }
 
@@ -68,7 +74,8 @@ void AppSession::startUp()
 {
     loadSettingsAndLanguage();
     for (int k = 1; k < PageView::kTabCount; ++k)
-        m_pageTitles[k] = k < int(kPageTitleTexts.size()) ? text(kPageTitleTexts[k]) : kDiagnosticsTitle;
+        m_pageTitles[k] = k < int(kPageTitleTexts.size()) ? text(kPageTitleTexts[k])
+                                                          : QCoreApplication::translate("AppSession", "Diagnostics");
     emit languageLoaded();
 
     m_ports = m_setup.listPorts ? m_setup.listPorts() : QList<PortEntry>();
@@ -326,5 +333,8 @@ void AppSession::sequenceFailed()
 {
     if (!link.isPortOpen())
         return;
-    setPortProblem(QCoreApplication::translate("AppSession", "No answer from the controller on %1.").arg(m_portName));
+    const QString message
+        = QCoreApplication::translate("AppSession", "No answer from the controller on %1.").arg(m_portName);
+    setPortProblem(message);
+    connection.noAnswer(message);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/connectionwatch.h"
 #include "app/servicemodes.h"
 #include "co2/co2page.h"
 #include "device/calibration.h"
@@ -108,6 +109,8 @@ public:
     DiagnosticsPage diagnostics;
     CalibrationPage calibration;
     SensorDataLog dataLog;
+    // Whether the controller answers; while it does not, the polls are off.
+    ConnectionWatch connection;
     std::unique_ptr<Persist> oPersist;
     std::unique_ptr<LangDll> oLangDll;
     QString LanguageDll;

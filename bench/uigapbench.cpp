@@ -91,7 +91,7 @@ int main(int argc, char **argv)
     pollA2D->click();
     pollTemps->click();
     // The worst case of a long session: every series shown and its ring
-    // full with ten minutes of points.
+    // full with the longest window's points.
     TrendBuffer &buffer = trend->buffer();
     const qint64 now = trend->nowMs();
     for (int s = 0; s < buffer.seriesCount(); ++s) {

@@ -201,6 +201,7 @@ void DiagnosticsPage::Combo1_Click(int channel)
 void DiagnosticsPage::CheckPollA2D_Click(bool ticked)
 {
     m_pollA2D = ticked;
+    emit pollsChanged();
     resetMinMax();
     AnalogPoll();
 }
@@ -208,8 +209,18 @@ void DiagnosticsPage::CheckPollA2D_Click(bool ticked)
 void DiagnosticsPage::CheckPollTemps_Click(bool ticked)
 {
     m_pollTemps = ticked;
+    emit pollsChanged();
     if (ticked)
         SensorPoll();
+}
+
+void DiagnosticsPage::stopPolls()
+{
+    if (!m_pollA2D && !m_pollTemps)
+        return;
+    m_pollA2D = false;
+    m_pollTemps = false;
+    emit pollsChanged();
 }
 
 void DiagnosticsPage::Command7_Click()

@@ -95,6 +95,9 @@ public:
     // not a number (group separators refused).
     void Command2_Click(const QString &TextSpi);
     void Command5_Click(); // touch frame "Read": the page again
+    // The controller no longer answers: both "Poll" boxes are cleared and
+    // the pass under way is the last.
+    void stopPolls();
 
     // --- product configuration ---------------------------------------------
     bool productWriteEnabled() const { return m_productFilled; }
@@ -129,6 +132,7 @@ signals:
     void debugFlagsFilled(); // debugFlags()
     void analogChanged(); // analogView(), A2DMin, A2DMax
     void sensorsChanged(); // sensorTexts()
+    void pollsChanged(); // pollA2D(), pollTemps(): a box was clicked or the polls were stopped
     void debugDataChanged(); // ListDebug()
     // A fresh converter count of the selected channel arrived.
     void analogSample(int channel, int count);

@@ -58,8 +58,10 @@ void KnownRegisters::registerReported(int index)
 {
     const int32_t value = m_link.tables.RTable[index];
     if (index < int(m_identity.size()) && index != kDateCode) {
-        if (m_identity[index] && *m_identity[index] != value)
+        if (m_identity[index] && *m_identity[index] != value) {
+            emit anotherController();
             forget();
+        }
         m_identity[index] = value;
     }
     m_known[index] = true;
@@ -68,7 +70,9 @@ void KnownRegisters::registerReported(int index)
 void KnownRegisters::uniqueIdReported(int part)
 {
     const QString &value = m_link.tables.UStrings[part];
-    if (m_uniqueId[part] && *m_uniqueId[part] != value)
+    if (m_uniqueId[part] && *m_uniqueId[part] != value) {
+        emit anotherController();
         forget();
+    }
     m_uniqueId[part] = value;
 }

@@ -40,6 +40,9 @@ signals:
     // The record was dropped because another controller answered, or the
     // port changed or was lost.
     void forgotten();
+    // A reply showed another controller than the one known (emitted before
+    // forgotten()).
+    void anotherController();
 
 private:
     void replyDecoded(const ReplyEffect &effect);

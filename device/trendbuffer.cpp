@@ -1,60 +1,17 @@
 #include "device/trendbuffer.h"
 
+#include <algorithm>
 #include <cmath>
 
-TrendBuffer::TrendBuffer(QStringList names, int capacity)
-    : m_capacity(std::max(capacity, 1))
-{
-    for (const QString &name : names)
-        m_series.push_back({name, std::vector<QPointF>(std::size_t(m_capacity)), 0, 0});
-}
+namespace {
 
-void TrendBuffer::add(int series, int64_t timeMs, double value)
+// Runs of neighbours give their lowest and their highest point, in time
+// order, so at most maxPoints remain.
+QList<QPointF> decimate(const QList<QPointF> &all, int maxPoints)
 {
-    if (series < 0 || series >= seriesCount() || std::isnan(value))
-        return;
-    Series &s = m_series[series];
-    const int slot = (s.first + s.count) % m_capacity;
-    s.ring[slot] = QPointF(double(timeMs), value);
-    if (s.count < m_capacity)
-        ++s.count;
-    else
-        s.first = (s.first + 1) % m_capacity;
-    m_latestMs = std::max(m_latestMs, timeMs);
-    dropOlderThan(s, m_latestMs - kWindowMs);
-    m_changed = true;
-}
-
-void TrendBuffer::dropOlderThan(Series &s, int64_t limitMs)
-{
-    while (s.count > 0 && s.ring[s.first].x() < double(limitMs)) {
-        s.first = (s.first + 1) % m_capacity;
-        --s.count;
-    }
-}
-
-QList<QPointF> TrendBuffer::points(int series) const
-{
-    QList<QPointF> out;
-    if (series < 0 || series >= seriesCount())
-        return out;
-    const Series &s = m_series[series];
-    const double limit = double(m_latestMs - kWindowMs);
-    out.reserve(s.count);
-    for (int i = 0; i < s.count; ++i) {
-        const QPointF &p = s.ring[(s.first + i) % m_capacity];
-        if (p.x() >= limit)
-            out.append(p);
-    }
-    return out;
-}
-
-QList<QPointF> TrendBuffer::pointsToDraw(int series, int maxPoints) const
-{
-    const QList<QPointF> all = points(series);
-    const int buckets = std::max(maxPoints / 2, 1);
     if (all.size() <= maxPoints)
         return all;
+    const int buckets = std::max(maxPoints / 2, 1);
     const qsizetype perBucket = (all.size() + buckets - 1) / buckets;
     QList<QPointF> out;
     out.reserve(2 * buckets);
@@ -75,11 +32,143 @@ QList<QPointF> TrendBuffer::pointsToDraw(int series, int maxPoints) const
     return out;
 }
 
+} // namespace
+
+TrendBuffer::TrendBuffer(QStringList names, int capacity)
+    : m_capacity(std::max(capacity, 1))
+{
+    for (const QString &name : names) {
+        Series s;
+        s.name = name;
+        s.ring.resize(std::size_t(m_capacity));
+        s.startsSegment.resize(std::size_t(m_capacity));
+        m_series.push_back(std::move(s));
+    }
+}
+
+void TrendBuffer::add(int series, int64_t timeMs, double value)
+{
+    if (series < 0 || series >= seriesCount())
+        return;
+    Series &s = m_series[series];
+    if (std::isnan(value)) {
+        s.breakPending = true;
+        return;
+    }
+    bool starts = s.breakPending;
+    if (s.count > 0) {
+        const QPointF &last = s.ring[(s.first + s.count - 1) % m_capacity];
+        starts = starts || double(timeMs) - last.x() > double(kGapMs);
+    }
+    s.breakPending = false;
+    const int slot = (s.first + s.count) % m_capacity;
+    s.ring[slot] = QPointF(double(timeMs), value);
+    s.startsSegment[slot] = starts;
+    if (s.count < m_capacity)
+        ++s.count;
+    else
+        s.first = (s.first + 1) % m_capacity;
+    m_latestMs = std::max(m_latestMs, timeMs);
+    dropOlderThan(s, m_latestMs - kWindowMs);
+    m_changed = true;
+}
+
+void TrendBuffer::breakLines()
+{
+    for (Series &s : m_series)
+        s.breakPending = true;
+}
+
+void TrendBuffer::dropOlderThan(Series &s, int64_t limitMs)
+{
+    while (s.count > 0 && s.ring[s.first].x() < double(limitMs)) {
+        s.first = (s.first + 1) % m_capacity;
+        --s.count;
+    }
+}
+
+int TrendBuffer::firstFrom(const Series &s, int64_t fromMs) const
+{
+    const double limit = double(std::max(fromMs, m_latestMs - kWindowMs));
+    // Times only grow along the ring: a binary search finds the start.
+    int low = 0;
+    int high = s.count;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (s.ring[(s.first + mid) % m_capacity].x() < limit)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+QList<QPointF> TrendBuffer::points(int series, int64_t fromMs) const
+{
+    QList<QPointF> out;
+    if (series < 0 || series >= seriesCount())
+        return out;
+    const Series &s = m_series[series];
+    const int start = firstFrom(s, fromMs);
+    out.reserve(s.count - start);
+    for (int i = start; i < s.count; ++i)
+        out.append(s.ring[(s.first + i) % m_capacity]);
+    return out;
+}
+
+QList<QList<QPointF>> TrendBuffer::segments(int series, int64_t fromMs) const
+{
+    QList<QList<QPointF>> out;
+    if (series < 0 || series >= seriesCount())
+        return out;
+    const Series &s = m_series[series];
+    for (int i = firstFrom(s, fromMs); i < s.count; ++i) {
+        const int slot = (s.first + i) % m_capacity;
+        if (out.isEmpty() || s.startsSegment[slot])
+            out.append(QList<QPointF>());
+        out.last().append(s.ring[slot]);
+    }
+    return out;
+}
+
+QList<QPointF> TrendBuffer::pointsToDraw(int series, int maxPoints) const
+{
+    return decimate(points(series), maxPoints);
+}
+
+QList<QList<QPointF>> TrendBuffer::segmentsToDraw(int series, int64_t fromMs, int maxPoints) const
+{
+    QList<QList<QPointF>> out = segments(series, fromMs);
+    qsizetype total = 0;
+    for (const QList<QPointF> &segment : out)
+        total += segment.size();
+    if (total <= maxPoints)
+        return out;
+    // Each segment gets its share of the points; two keep a short one a line.
+    for (QList<QPointF> &segment : out)
+        segment = decimate(segment, std::max(int(segment.size() * maxPoints / total), 2));
+    return out;
+}
+
+int64_t TrendBuffer::earliestMs() const
+{
+    int64_t earliest = kAll;
+    for (const Series &s : m_series) {
+        const int start = firstFrom(s, kAll);
+        if (start >= s.count)
+            continue;
+        const auto t = int64_t(s.ring[(s.first + start) % m_capacity].x());
+        earliest = earliest == kAll ? t : std::min(earliest, t);
+    }
+    return earliest;
+}
+
 void TrendBuffer::clear()
 {
     for (Series &s : m_series) {
         s.first = 0;
         s.count = 0;
+        s.breakPending = false;
     }
     m_changed = true;
 }

@@ -44,6 +44,12 @@ QString backupSerialName(const RegisterTables &tables)
     return letter + QLatin1Char('-') + QString::number(serial & 0xFFFFFFu);
 }
 
+QString suggestedConfigName(const RegisterTables &tables, const QDate &day)
+{
+    return backupSerialName(tables) + QLatin1Char('_') + day.toString(QStringLiteral("yyyy-MM-dd"))
+        + QStringLiteral(".cfg");
+}
+
 QByteArray writeLogoFile(const RegisterTables &tables)
 {
     QByteArray contents;

@@ -28,6 +28,10 @@ QString defaultBackupFolder();
 // name becomes "_".
 QString backupSerialName(const RegisterTables &tables);
 
+// The name the save dialog suggests for a configuration file of this
+// controller: "K-1234_2026-12-13.cfg".
+QString suggestedConfigName(const RegisterTables &tables, const QDate &day);
+
 // The logo file: one ":L" write per index 00..7F with LTable's value, CR LF.
 QByteArray writeLogoFile(const RegisterTables &tables);
 

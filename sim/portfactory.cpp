@@ -3,6 +3,8 @@
 #include "link/qtserialport.h"
 #include "sim/simulatedport.h"
 
+#include <QCoreApplication>
+
 std::unique_ptr<SerialPort> createPort(const QString &name)
 {
     if (name == QLatin1String(kSimulatorPortName)) {
@@ -18,6 +20,8 @@ std::unique_ptr<SerialPort> createPort(const QString &name)
 QList<PortEntry> BuildPortListWithSimulator()
 {
     QList<PortEntry> ports = BuildPortList();
-    ports.append({QString::fromLatin1(kSimulatorPortName), QStringLiteral("simulated controller"), true});
+    // In the language chosen, as the window's caption says it.
+    ports.append({QString::fromLatin1(kSimulatorPortName),
+        QCoreApplication::translate("AppSession", "simulated controller"), true});
     return ports;
 }

@@ -30,14 +30,16 @@ TEST(TrendBuffer, RingDropsTheOldestBeyondItsCapacity)
     EXPECT_EQ(t.points(0), (QList<QPointF> {{6, 6}, {7, 7}, {8, 8}, {9, 9}}));
 }
 
-TEST(TrendBuffer, PointsOlderThanTenMinutesAreDropped)
+TEST(TrendBuffer, PointsOlderThanTheLongestWindowAreDropped)
 {
+    constexpr int64_t kHour = 60 * kMinute;
+    ASSERT_EQ(TrendBuffer::kWindowMs, kHour) << "the chart offers up to an hour";
     TrendBuffer t({"A", "B"});
     t.add(0, 0, 1);
-    t.add(0, 5 * kMinute, 2);
-    t.add(1, 10 * kMinute + 1, 3); // another series moves the time on
-    EXPECT_EQ(t.points(0), (QList<QPointF> {{5.0 * kMinute, 2}})) << "the first point left the window";
-    t.add(0, 16 * kMinute, 4);
+    t.add(0, 30 * kMinute, 2);
+    t.add(1, kHour + 1, 3); // another series moves the time on
+    EXPECT_EQ(t.points(0), (QList<QPointF> {{30.0 * kMinute, 2}})) << "the first point left the window";
+    t.add(0, kHour + 31 * kMinute, 4);
     EXPECT_EQ(t.size(0), 1);
 }
 
@@ -49,6 +51,62 @@ TEST(TrendBuffer, GapsAndUnknownSeriesStoreNothing)
     t.add(-1, 10, 1);
     EXPECT_EQ(t.size(0), 0);
     EXPECT_TRUE(t.points(3).isEmpty());
+}
+
+// A line joins only values measured one after the other.
+TEST(TrendBuffer, LinesBreakWhereNoValueCame)
+{
+    const struct
+    {
+        const char *name;
+        void (*between)(TrendBuffer &); // what happens between the second and the third value
+        int64_t third; // when the third value comes
+        int segments;
+    } cases[] = {
+        {"values in a row", [](TrendBuffer &) {}, 1000, 1},
+        {"a value that did not answer", [](TrendBuffer &t) { t.add(0, 750, std::nan("")); }, 1000, 2},
+        {"polls stopped and started", [](TrendBuffer &t) { t.breakLines(); }, 1000, 2},
+        {"just within the gap", [](TrendBuffer &) {}, 500 + TrendBuffer::kGapMs, 1},
+        {"longer than the gap", [](TrendBuffer &) {}, 501 + TrendBuffer::kGapMs, 2},
+    };
+    for (const auto &c : cases) {
+        TrendBuffer t({"A"});
+        t.add(0, 0, 1);
+        t.add(0, 500, 2);
+        c.between(t);
+        t.add(0, c.third, 3);
+        t.add(0, c.third + 500, 4);
+        const QList<QList<QPointF>> segments = t.segments(0);
+        ASSERT_EQ(segments.size(), c.segments) << c.name;
+        EXPECT_EQ(t.points(0).size(), 4) << c.name << ": a break stores nothing";
+        if (c.segments == 2) {
+            EXPECT_EQ(segments[0], (QList<QPointF> {{0, 1}, {500, 2}})) << c.name;
+            EXPECT_EQ(segments[1], (QList<QPointF> {{double(c.third), 3}, {double(c.third + 500), 4}})) << c.name;
+        }
+    }
+}
+
+TEST(TrendBuffer, DrawnSegmentsKeepTheirBreaksWithinTheLimitAndTheWindow)
+{
+    TrendBuffer t({"A"});
+    for (int i = 0; i < 2000; ++i) {
+        if (i == 1500)
+            t.breakLines();
+        t.add(0, i * 10, i == 700 ? 99.0 : 1.0);
+    }
+    const QList<QList<QPointF>> drawn = t.segmentsToDraw(0, 0, 100);
+    ASSERT_EQ(drawn.size(), 2);
+    EXPECT_LE(drawn[0].size() + drawn[1].size(), 100);
+    EXPECT_TRUE(drawn[0].contains(QPointF(7000, 99))) << "the spike";
+    EXPECT_EQ(drawn[1].front().x(), 15000) << "the second line starts after the break";
+
+    const QList<QList<QPointF>> lastSecond = t.segmentsToDraw(0, 19000, 100);
+    ASSERT_EQ(lastSecond.size(), 1);
+    EXPECT_EQ(lastSecond[0].size(), 100) << "the points from 19000 on";
+    EXPECT_EQ(lastSecond[0].front().x(), 19000);
+    EXPECT_EQ(t.earliestMs(), 0);
+    t.clear();
+    EXPECT_EQ(t.earliestMs(), TrendBuffer::kAll);
 }
 
 // Many points per interval still give one redraw per interval.

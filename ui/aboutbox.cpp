@@ -45,7 +45,10 @@ QString frmAbout::versionLine()
     return QStringLiteral("Version ") + appidentity::Version();
 }
 
+// The vendor line, the flashing tool's credit and the rights notice, each on
+// its own line and in the language chosen.
 QString frmAbout::disclaimer(const QString &rightsText)
 {
-    return QStringLiteral("Copyrights") + kFlasherCredit + rightsText + QChar('.');
+    return tr("Copyrights") + QLatin1Char('\n') + tr("Bossac: flashing tool of the BOSSA project, by its authors.")
+        + QLatin1Char('\n') + rightsText + QLatin1Char('.');
 }

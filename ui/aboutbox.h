@@ -14,10 +14,6 @@ class frmAbout : public QDialog
 public:
     using TextSource = std::function<QString(int16_t id)>;
 
-    // Credit for the external flashing tool the firmware update runs.
-    static inline const QString kFlasherCredit
-        = QStringLiteral("Bossac: flashing tool of the BOSSA project, by its authors. ");
-
     explicit frmAbout(const TextSource &texts, QWidget *parent = nullptr);
 
     // "Version 3.0.1", from the project's version.

@@ -1,5 +1,7 @@
 #include "ui/debugtoolsframe.h"
 
+#include "ui/flowlayout.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -47,10 +49,11 @@ DebugToolsFrame::DebugToolsFrame(QWidget *parent)
     m_list->setMinimumHeight(80);
     dataLayout->addWidget(m_list, 0, 4, 3, 1);
 
-    auto *layout = new QHBoxLayout(this);
+    // Side by side where the page is wide enough, else one below the other.
+    auto *layout = new FlowLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(flagsFrame, 3);
-    layout->addWidget(dataFrame, 2);
+    layout->addWidget(flagsFrame);
+    layout->addWidget(dataFrame);
 }
 
 void DebugToolsFrame::setFlags(const debugtools::Flags &flags)

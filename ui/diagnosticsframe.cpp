@@ -5,12 +5,14 @@
 #include "link/registers.h"
 #include "ui/debugarea.h"
 #include "ui/debugtoolsframe.h"
+#include "ui/flowlayout.h"
 #include "ui/namedwidgets.h"
 #include "ui/productconfigframe.h"
 #include "ui/trendchart.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -31,23 +33,31 @@ DiagnosticsFrame::DiagnosticsFrame(DiagnosticsPage &page, QWidget *parent)
     m_tools = new DebugToolsFrame(content);
     m_debug = new DebugArea(content);
 
-    auto *top = new QGridLayout;
-    top->addWidget(buildResetFrame(), 0, 0);
-    top->addWidget(buildTouchFrame(), 0, 1);
-    top->addWidget(buildConverterFrame(), 1, 0);
-    top->addWidget(buildSensorsFrame(), 1, 1);
+    // The frames flow into as many columns as the window's width holds, so
+    // nothing is cut on a narrow window and a wide one uses its width.
+    auto *top = new FlowLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(buildResetFrame());
+    top->addWidget(buildTouchFrame());
+    top->addWidget(buildConverterFrame());
+    top->addWidget(buildSensorsFrame());
+    auto *bottom = new FlowLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->addWidget(m_product);
+    bottom->addWidget(m_tools);
+    bottom->addWidget(m_debug);
 
     auto *layout = new QVBoxLayout(content);
     layout->addLayout(top);
     layout->addWidget(m_trend, 1);
-    layout->addWidget(m_product);
-    layout->addWidget(m_tools);
-    layout->addWidget(m_debug);
+    layout->addLayout(bottom);
 
-    // The page holds more than the window's height: it scrolls.
+    // The page holds more than the window's height: it scrolls, downwards
+    // only.
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -56,6 +66,7 @@ DiagnosticsFrame::DiagnosticsFrame(DiagnosticsPage &page, QWidget *parent)
     connect(&page, &DiagnosticsPage::displayChanged, this, &DiagnosticsFrame::showDisplay);
     connect(&page, &DiagnosticsPage::analogChanged, this, &DiagnosticsFrame::showAnalog);
     connect(&page, &DiagnosticsPage::sensorsChanged, this, &DiagnosticsFrame::showSensors);
+    connect(&page, &DiagnosticsPage::pollsChanged, this, &DiagnosticsFrame::showPolls);
     connect(
         &page, &DiagnosticsPage::productConfigFilled, this, [this] { m_product->setFields(m_page.productConfig()); });
     connect(&page, &DiagnosticsPage::productWriteEnabledChanged, m_product, &ProductConfigFrame::setWriteEnabled);
@@ -179,7 +190,8 @@ QWidget *DiagnosticsFrame::buildTouchFrame()
 void DiagnosticsFrame::showDisplay()
 {
     const DiagnosticsView &v = m_page.view();
-    m_resetCause->setText(v.LabelResetCause);
+    // The causes are fixed captions: German when German is chosen.
+    m_resetCause->setText(QCoreApplication::translate("Captions", v.LabelResetCause.toUtf8().constData()));
     m_text1[33]->setText(v.chipWord);
     m_text1[34]->setText(v.processor);
     // A number being typed stays until the controller's value changes.
@@ -209,4 +221,22 @@ void DiagnosticsFrame::showSensors()
     const auto &texts = m_page.sensorTexts();
     for (int k = 0; k < sensors::kSensorCount; ++k)
         m_text1[sensors::kSensors[k].box]->setText(texts[k]);
+}
+
+void DiagnosticsFrame::showPolls()
+{
+    // Values after a pause in polling start a new line; the pass that was
+    // under way when a poll stopped still belongs to the old one.
+    if ((m_page.pollA2D() && !m_polledA2D) || (m_page.pollTemps() && !m_polledTemps))
+        m_trend->breakLines();
+    m_polledA2D = m_page.pollA2D();
+    m_polledTemps = m_page.pollTemps();
+    m_pollA2D->setChecked(m_polledA2D);
+    m_pollTemps->setChecked(m_polledTemps);
+}
+
+void DiagnosticsFrame::setLive(bool live)
+{
+    for (QLineEdit *box : std::as_const(m_text1))
+        box->setEnabled(live);
 }

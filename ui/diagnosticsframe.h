@@ -29,6 +29,9 @@ public:
     // Text1 box by its index on the page (0, 9..13, 22, 23, 26..31, 33, 34).
     QLineEdit *text1(int index) const { return m_text1.value(index); }
 
+    // Greys the values read from the controller while it does not answer.
+    void setLive(bool live);
+
 signals:
     // Debug3 ("WriteAllCnf"): the window asks first when registers were
     // never read.
@@ -43,6 +46,7 @@ private:
     void showDisplay();
     void showAnalog();
     void showSensors();
+    void showPolls();
 
     DiagnosticsPage &m_page;
     QHash<int, QLineEdit *> m_text1;
@@ -50,6 +54,8 @@ private:
     QComboBox *m_channel = nullptr;
     QCheckBox *m_pollA2D = nullptr;
     QCheckBox *m_pollTemps = nullptr;
+    bool m_polledA2D = false;
+    bool m_polledTemps = false;
     QLineEdit *m_spi = nullptr;
     QString m_shownSpi;
     std::array<QLineEdit *, 4> m_text2 {};

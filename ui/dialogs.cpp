@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -41,9 +42,16 @@ QString defaultSuffixOfToolFilter(const QString &filter)
 
 QString WidgetDialogs::saveFileName(QWidget *parent, const QString &filter)
 {
+    return saveFileNameSuggesting(parent, filter, QString());
+}
+
+QString WidgetDialogs::saveFileNameSuggesting(QWidget *parent, const QString &filter, const QString &name)
+{
     QFileDialog dialog(parent, QString(), m_lastFolder, qtFilterFromToolFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffixOfToolFilter(filter));
+    if (!name.isEmpty())
+        dialog.selectFile(m_lastFolder.isEmpty() ? name : QDir(m_lastFolder).filePath(name));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     const QString chosen = dialog.selectedFiles().constFirst();

@@ -16,6 +16,13 @@ public:
     // "Sensor Config files{*.cfg)|*.cfg". An empty result means cancelled.
     virtual QString openFileName(QWidget *parent, const QString &filter) = 0;
     virtual QString saveFileName(QWidget *parent, const QString &filter) = 0;
+    // The same with a file name put in the name field, in the folder the
+    // dialog would start in. Without a dialog of its own, the plain one.
+    virtual QString saveFileNameSuggesting(QWidget *parent, const QString &filter, const QString &name)
+    {
+        Q_UNUSED(name);
+        return saveFileName(parent, filter);
+    }
 
     virtual void message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text) = 0;
     virtual bool question(
@@ -36,6 +43,7 @@ class WidgetDialogs : public Dialogs
 public:
     QString openFileName(QWidget *parent, const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &filter) override;
+    QString saveFileNameSuggesting(QWidget *parent, const QString &filter, const QString &name) override;
     void message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text) override;
     bool question(
         QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, bool defaultYes) override;

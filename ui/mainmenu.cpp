@@ -25,6 +25,7 @@ MainMenu::MainMenu(QMenuBar *bar)
     : file(addMenu(bar, QStringLiteral("file"), QStringLiteral("File")))
     , load(addItem(file, QStringLiteral("load"), QStringLiteral("Open")))
     , save(nullptr)
+    , quit(nullptr)
     , tools(addMenu(bar, QStringLiteral("tools"), QStringLiteral("Tools")))
     , fwupdate(addItem(tools, QStringLiteral("fwupdate"), QStringLiteral("Firmware Update")))
     , profileChange(addItem(tools, QStringLiteral("profileChange"), QStringLiteral("Profile Change")))
@@ -40,6 +41,9 @@ MainMenu::MainMenu(QMenuBar *bar)
     file->addSeparator();
     save = addItem(file, QStringLiteral("save"), QStringLiteral("Save"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    file->addSeparator();
+    quit = addItem(file, QStringLiteral("quit"), QStringLiteral("Quit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     advanced->setObjectName(QStringLiteral("advanced"));
     // The active language is ticked, so the menu shows which one is in use.
     for (QAction *item : {lang1, lang2})

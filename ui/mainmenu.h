@@ -16,6 +16,7 @@ struct MainMenu
     QMenu *file;
     QAction *load;
     QAction *save;
+    QAction *quit;
     QMenu *tools;
     QAction *fwupdate;
     QAction *profileChange;

@@ -7,8 +7,10 @@
 #include "device/writeoutcome.h"
 #include "sim/flashport.h"
 #include "ui/aboutbox.h"
+#include "ui/captiontranslator.h"
 #include "ui/co2frame.h"
 #include "ui/commsframe.h"
+#include "ui/connectionbar.h"
 #include "ui/debugarea.h"
 #include "ui/diagnosticsframe.h"
 #include "ui/dialogs.h"
@@ -22,6 +24,7 @@
 #include "ui/profilewindow.h"
 #include "ui/progressdisplay.h"
 #include "ui/sambawindow.h"
+#include "ui/trendchart.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,6 +34,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -58,6 +62,7 @@ Form1::Form1(AppSession &session, Dialogs &dialogs, QWidget *parent)
     , m_files(session, dialogs, this)
     , m_report(session, dialogs, this)
     , m_tabs(new NavTabStrip(this))
+    , m_connection(new ConnectionBar(this))
     , m_pages(new PageArea(session.diagnostics, session.calibration, this))
     , m_portLabel(new QLabel(QStringLiteral("Com Port:"), this))
     , m_ports(new PortCombo(this))
@@ -70,6 +75,8 @@ Form1::Form1(AppSession &session, Dialogs &dialogs, QWidget *parent)
     , m_status(new QLabel(this))
 {
     setObjectName(QStringLiteral("Form1"));
+    // Windows opened later show their fixed captions in the chosen language.
+    qApp->installEventFilter(new CaptionFollower(this));
     m_portLabel->setObjectName(QStringLiteral("Label2"));
     m_status->setObjectName(QStringLiteral("LabelPortStatus"));
 
@@ -77,6 +84,7 @@ Form1::Form1(AppSession &session, Dialogs &dialogs, QWidget *parent)
     auto *layout = new QVBoxLayout(central);
     layout->setSpacing(0);
     layout->addWidget(m_tabs);
+    layout->addWidget(m_connection);
     layout->addWidget(m_pages, 1);
     layout->addSpacing(6);
     layout->addWidget(buildControls());
@@ -123,6 +131,14 @@ void Form1::connectSession()
     // Start-up chooses the port after listing them.
     connect(&m_session, &AppSession::startUpFinished, this, &Form1::showPorts);
     connect(&m_session, &AppSession::portProblemChanged, this, &Form1::showPortProblem);
+    connect(&m_session.connection, &ConnectionWatch::changed, this, &Form1::showConnection);
+    // Reads the page in view again (which also opens a port that was lost).
+    connect(m_connection, &ConnectionBar::readClicked, this, [this] {
+        if (m_session.nav.ActiveTab > 0)
+            m_session.nav.NavTab1_Click(m_session.nav.ActiveTab);
+        else
+            m_session.nav.mainRead();
+    });
     connect(&m_session, &AppSession::captionChanged, this, [this] { setWindowTitle(m_session.windowCaption()); });
     connect(&m_session, &AppSession::settingsWriteFailed, this,
         [this](const QString &message) { m_dialogs.message(this, QMessageBox::Warning, title(), message); });
@@ -158,6 +174,7 @@ void Form1::connectMenu()
     connect(m_menu.profileChange, &QAction::triggered, this, &Form1::openProfileChange);
     connect(m_menu.samba, &QAction::triggered, this, &Form1::openLowLevelFlash);
     connect(m_menu.about, &QAction::triggered, this, &Form1::openAbout);
+    connect(m_menu.quit, &QAction::triggered, this, &QWidget::close);
     connect(m_menu.lang1, &QAction::triggered, this, [this] { m_session.chooseLanguage(AppSession::kEnglishDll); });
     connect(m_menu.lang2, &QAction::triggered, this, [this] { m_session.chooseLanguage(AppSession::kGermanDll); });
 }
@@ -176,6 +193,13 @@ void Form1::connectDebugArea()
     connect(debug, &DebugArea::samba, this, &Form1::openLowLevelFlash);
     connect(debug, &DebugArea::showNonvol, this, &Form1::openMemoryList);
     connect(m_pages->diagnosticsFrame(), &DiagnosticsFrame::writeAllCnfRequested, this, &Form1::writeAllCnf);
+
+    // The trend shows one controller: another port or another unit on the
+    // line starts it again.
+    TrendChart *trend = m_pages->diagnosticsFrame()->trend();
+    connect(&link, &DeviceLink::portChanged, trend, &TrendChart::clearData);
+    connect(&m_session.nav.knownRegisters(), &KnownRegisters::anotherController, trend, &TrendChart::clearData);
+    connect(trend, &TrendChart::exportRequested, this, [this](TrendChart::Export format) { exportTrend(int(format)); });
 }
 
 void Form1::Form_Load()
@@ -210,6 +234,8 @@ void Form1::ApplyLanguage()
     m_read->setText(text(109));
     m_write->setText(text(110));
     m_portLabel->setText(text(111));
+    m_connection->setReadCaption(text(109));
+    showConnection();
     m_pages->commsFrame()->setCaptions(text(121), text(110), text(5024));
     m_pages->co2Frame()->setCaptions(text);
     for (int16_t page : NavTabStrip::kScreenOrder)
@@ -219,6 +245,11 @@ void Form1::ApplyLanguage()
     const bool german = m_session.oLangDll && m_session.oLangDll->LibraryName() == AppSession::kGermanDll;
     m_menu.lang1->setChecked(!german);
     m_menu.lang2->setChecked(german);
+    // The fixed captions of this window and of every window open.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window == this || window->parentWidget() == this)
+            captions::translateTree(window);
+    }
 }
 
 void Form1::showModes()
@@ -228,7 +259,12 @@ void Form1::showModes()
     m_menu.fwupdate->setVisible(tools);
     m_menu.profileChange->setVisible(tools);
     m_log->setDataLogVisible(m_session.dataLogVisible());
-    resize(m_session.windowWidth(), height());
+    // The mode decides the width the window opens with; choosing a language
+    // checks the modes again and must not undo the user's own size.
+    if (m_session.windowWidth() != m_modeWidth) {
+        m_modeWidth = m_session.windowWidth();
+        resize(m_modeWidth, height());
+    }
 }
 
 void Form1::showView()
@@ -246,6 +282,33 @@ void Form1::showPorts()
 void Form1::showPortProblem(const QString &message)
 {
     m_status->setText(message);
+}
+
+void Form1::showConnection()
+{
+    const ConnectionWatch &connection = m_session.connection;
+    m_connection->showProblem(connection.problem(), connection.advice());
+    m_pages->setLive(!connection.down());
+}
+
+void Form1::exportTrend(int format)
+{
+    TrendChart *trend = m_pages->diagnosticsFrame()->trend();
+    const bool csv = format == int(TrendChart::Export::Csv);
+    const QString path
+        = m_dialogs.saveFileName(this, csv ? tr("CSV files (*.csv)|*.csv") : tr("PNG images (*.png)|*.png"));
+    if (path.isEmpty())
+        return;
+    bool written = false;
+    if (csv) {
+        QSaveFile file(path);
+        written = file.open(QIODevice::WriteOnly) && file.write(trend->csv()) >= 0 && file.commit();
+    } else {
+        written = trend->savePng(path);
+    }
+    if (!written)
+        m_dialogs.message(this, QMessageBox::Warning, title(),
+            tr("The trend could not be written to %1.").arg(QDir::toNativeSeparators(path)));
 }
 
 void Form1::openAbout()
@@ -300,7 +363,7 @@ void Form1::mainWrite()
 void Form1::openProfileChange()
 {
     const QString warning = m_session.text(7010) + QStringLiteral("\r\r") + m_session.text(7011);
-    if (!m_dialogs.question(this, QMessageBox::Warning, Form3::defaultTitle(), warning, false))
+    if (!m_dialogs.question(this, QMessageBox::Warning, title(), warning, false))
         return;
     auto *wizard = new Form3(m_session, m_dialogs, this);
     wizard->setAttribute(Qt::WA_DeleteOnClose);

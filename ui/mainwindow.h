@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 class AppSession;
+class ConnectionBar;
 class Dialogs;
 class LogPanel;
 class NavTabStrip;
@@ -54,6 +55,8 @@ private:
     void showView();
     void showPorts();
     void showPortProblem(const QString &message);
+    void showConnection();
+    void exportTrend(int format);
     void openAbout();
     void openMemoryList();
     void openProfileChange();
@@ -71,6 +74,7 @@ private:
     FileActions m_files;
     WriteReport m_report;
     NavTabStrip *m_tabs;
+    ConnectionBar *m_connection;
     PageArea *m_pages;
     QLabel *m_portLabel;
     PortCombo *m_ports;
@@ -82,4 +86,5 @@ private:
     ProgressDisplay *m_progress;
     QLabel *m_status;
     bool m_loaded = false;
+    int m_modeWidth = 0; // the width the service modes last asked for
 };

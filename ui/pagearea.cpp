@@ -19,7 +19,7 @@ PageArea::PageArea(DiagnosticsPage &diagnostics, CalibrationPage &calibration, Q
     setFrameShape(QFrame::StyledPanel);
     m_co2 = new Co2Frame(this);
     m_frames[PageView::FrameCO2] = m_co2;
-    m_frames[PageView::FrameDisplay] = emptyPage(QStringLiteral("FrameDisplay"));
+    m_frames[PageView::FrameDisplay] = buildDisplayPage();
     m_frames[PageView::FrameLiveView] = buildDevicePage();
     m_frames[PageView::FrameCal] = m_calibration;
     m_frames[PageView::FrameDiag] = m_diagnostics;
@@ -31,16 +31,22 @@ PageArea::PageArea(DiagnosticsPage &diagnostics, CalibrationPage &calibration, Q
     }
 }
 
-QWidget *PageArea::emptyPage(const QString &name)
+// The alarms, display and comms page: the comms frame (which moves here
+// from the device page while this page is shown) and a note that the alarm
+// and display settings are not available yet.
+QWidget *PageArea::buildDisplayPage()
 {
     auto *page = new QWidget(this);
-    page->setObjectName(name);
-    // Said plainly, so an empty page does not look like a failed read.
-    auto *note = new QLabel(tr("This page is not available in this version."), page);
+    page->setObjectName(QStringLiteral("FrameDisplay"));
+    // Said plainly, so an empty part does not look like a failed read.
+    auto *note = new QLabel(tr("The alarm and display settings are not available in this version."), page);
+    note->setObjectName(QStringLiteral("DisplayNote"));
     note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
     note->setEnabled(false);
-    auto *layout = new QVBoxLayout(page);
-    layout->addWidget(note);
+    m_displayLayout = new QVBoxLayout(page);
+    m_displayLayout->setContentsMargins(0, 0, 0, 0);
+    m_displayLayout->addWidget(note, 1);
     return page;
 }
 
@@ -50,6 +56,7 @@ QWidget *PageArea::buildDevicePage()
     page->setObjectName(QStringLiteral("DevicePage"));
 
     auto *identity = new QGroupBox(page);
+    m_identityFrame = identity;
     identity->setObjectName(QStringLiteral("Frame20"));
     auto *identityLayout = new QVBoxLayout(identity);
     for (std::size_t i = 0; i < m_identity.size(); ++i) {
@@ -65,11 +72,11 @@ QWidget *PageArea::buildDevicePage()
     m_comms = new CommsFrame(page);
     m_comms->hide();
 
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(identity);
-    layout->addWidget(m_comms);
-    layout->addWidget(liveView, 1);
+    m_deviceLayout = new QVBoxLayout(page);
+    m_deviceLayout->setContentsMargins(0, 0, 0, 0);
+    m_deviceLayout->addWidget(identity);
+    m_deviceLayout->addWidget(m_comms);
+    m_deviceLayout->addWidget(liveView, 1);
     return page;
 }
 
@@ -80,6 +87,15 @@ DebugArea *PageArea::debugArea() const
 
 void PageArea::showView(const PageView &view)
 {
+    // One comms frame, on whichever of its two pages is shown: above the
+    // note on the alarms, display and comms page, below the identity on the
+    // device page.
+    const bool onDisplayPage = view.frameVisible[PageView::FrameDisplay];
+    QVBoxLayout *host = onDisplayPage ? m_displayLayout : m_deviceLayout;
+    if (host->indexOf(m_comms) < 0) {
+        (onDisplayPage ? m_deviceLayout : m_displayLayout)->removeWidget(m_comms);
+        host->insertWidget(onDisplayPage ? 0 : 1, m_comms);
+    }
     for (int f = 0; f < PageView::kFrameCount; ++f)
         m_frames[f]->setVisible(view.frameVisible[f]);
     m_comms->setVisible(view.commsFrameVisible);
@@ -89,4 +105,11 @@ void PageArea::setIdentity(const identity::IdentityLines &lines)
 {
     for (std::size_t i = 0; i < m_identity.size(); ++i)
         m_identity[i]->setText(lines[i]);
+}
+
+void PageArea::setLive(bool live)
+{
+    m_identityFrame->setEnabled(live);
+    m_identityFrame->setTitle(live ? QString() : tr("Not current: last read from the controller"));
+    m_diagnostics->setLive(live);
 }

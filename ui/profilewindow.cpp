@@ -1,5 +1,7 @@
 #include "ui/profilewindow.h"
 
+#include "ui/pathfield.h"
+
 #include "app/session.h"
 #include "files/profilebackup.h"
 #include "ui/dialogs.h"
@@ -55,6 +57,7 @@ Form3::Form3(AppSession &session, Dialogs &dialogs, QWidget *parent)
     , m_line2(makeLine(QStringLiteral("Line2"), this))
     , m_picture(new QLabel(this))
     , m_backupLabel(new QLabel(this))
+    , m_backupPath(new PathField(this))
 {
     setObjectName(QStringLiteral("Form3"));
     setModal(true);
@@ -70,8 +73,8 @@ Form3::Form3(AppSession &session, Dialogs &dialogs, QWidget *parent)
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_picture->setObjectName(QStringLiteral("Picture1"));
     m_backupLabel->setObjectName(QStringLiteral("LabelBackup"));
-    m_backupLabel->setWordWrap(true);
-    m_backupLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_backupPath->setObjectName(QStringLiteral("TextBackupPath"));
+    m_label1->setMinimumWidth(320);
     m_picture->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
 
     auto *layout = new QGridLayout(this);
@@ -82,8 +85,9 @@ Form3::Form3(AppSession &session, Dialogs &dialogs, QWidget *parent)
     layout->addWidget(m_command1, 2, 2);
     layout->addWidget(m_line2, 3, 1, 1, 2);
     layout->addWidget(m_combo, 4, 1, 1, 2);
-    layout->addWidget(m_backupLabel, 5, 1);
-    layout->addWidget(m_command2, 5, 2, Qt::AlignBottom);
+    layout->addWidget(m_backupLabel, 5, 1, 1, 2);
+    layout->addWidget(m_backupPath, 6, 1, 1, 2);
+    layout->addWidget(m_command2, 7, 2, Qt::AlignBottom);
 
     ProfileWizard::Questions questions;
     questions.chooseProfileFile
@@ -92,7 +96,7 @@ Form3::Form3(AppSession &session, Dialogs &dialogs, QWidget *parent)
         return m_dialogs.confirm(this, boxIcon(icon), m_session.text(ProfileWizard::kTitle), text);
     };
     questions.showMessage = [this](const QString &text, ProfileWizard::Icon icon, bool titled) {
-        m_dialogs.message(this, boxIcon(icon), titled ? m_session.text(ProfileWizard::kTitle) : defaultTitle(), text);
+        m_dialogs.message(this, boxIcon(icon), titled ? m_session.text(ProfileWizard::kTitle) : appTitle(), text);
     };
     m_wizard = std::make_unique<ProfileWizard>(
         session.link, [&session](int16_t id) { return session.text(id); }, questions);
@@ -117,9 +121,10 @@ void Form3::Form_Load()
     m_timer.start();
 }
 
-QString Form3::defaultTitle()
+// Every other box carries the application's title, as all the tool's boxes.
+QString Form3::appTitle() const
 {
-    return QGuiApplication::applicationDisplayName();
+    return m_session.text(101);
 }
 
 void Form3::showState()
@@ -130,9 +135,14 @@ void Form3::showState()
     // The backup's place, once made: the way back from a wrong profile.
     const QStringList backups = w.backupPaths();
     m_backupLabel->setVisible(!backups.isEmpty());
-    if (!backups.isEmpty())
-        m_backupLabel->setText(tr("Backup before the change: %1").arg(QDir::toNativeSeparators(backups.constFirst())));
-    m_command2->setEnabled(w.command2Enabled());
+    m_backupPath->setVisible(!backups.isEmpty());
+    if (!backups.isEmpty()) {
+        m_backupLabel->setText(tr("Backup before the change:"));
+        m_backupPath->setPath(backups.constFirst());
+    }
+    // "Continue" with no profile chosen would do nothing: it waits for one.
+    const bool waitsForProfile = w.comboVisible() && w.comboEnabled() && w.selectedProfile() < 0;
+    m_command2->setEnabled(w.command2Enabled() && !waitsForProfile);
     m_command1->setVisible(w.command1Visible());
     m_command1->setEnabled(w.command1Enabled());
     m_label2->setText(w.label2());
@@ -142,6 +152,12 @@ void Form3::showState()
     showProfiles();
     m_combo->setVisible(w.comboVisible());
     m_combo->setEnabled(w.comboEnabled());
+    // Each step has its own texts: the window grows to show them whole.
+    if (layout())
+        layout()->activate();
+    const QSize needed = sizeHint();
+    if (needed.width() > width() || needed.height() > height())
+        resize(size().expandedTo(needed));
 }
 
 void Form3::showProfiles()

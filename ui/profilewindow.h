@@ -10,6 +10,7 @@ class AppSession;
 class Dialogs;
 class QComboBox;
 class QFrame;
+class PathField;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -26,8 +27,8 @@ public:
 
     ProfileWizard &wizard() { return *m_wizard; }
 
-    // The texts of a message box without a title of its own.
-    static QString defaultTitle();
+    // The title of a message box that has none of its own.
+    QString appTitle() const;
 
 private:
     void Form_Load();
@@ -46,6 +47,7 @@ private:
     QFrame *m_line2;
     QLabel *m_picture;
     QLabel *m_backupLabel;
+    PathField *m_backupPath;
     QStringList m_shownProfiles;
     QTimer m_timer;
 };

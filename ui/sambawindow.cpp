@@ -66,16 +66,19 @@ Form4::Form4(DeviceLink &link, Dialogs &dialogs, Setup setup, QWidget *parent)
     for (int i = 0; i < boxes.size(); ++i)
         options->addWidget(boxes[i], i / 4, i % 4);
 
-    auto *commandRow = new QHBoxLayout;
-    commandRow->addWidget(m_text1, 1);
-    commandRow->addWidget(m_command2);
-    commandRow->addWidget(m_command4);
+    // The command line gets the window's whole width: it is long, and the
+    // user reads it before running it.
+    auto *commandButtons = new QHBoxLayout;
+    commandButtons->addStretch(1);
+    commandButtons->addWidget(m_command2);
+    commandButtons->addWidget(m_command4);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_command1);
     layout->addWidget(frame2);
     layout->addWidget(frame1);
-    layout->addLayout(commandRow);
+    layout->addWidget(m_text1);
+    layout->addLayout(commandButtons);
     layout->addWidget(m_output, 1);
     resize(620, 420);
 

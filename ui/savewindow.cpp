@@ -1,6 +1,8 @@
 #include "ui/savewindow.h"
 
+#include "files/backupfiles.h"
 #include "files/configfile.h"
+#include "link/devicelink.h"
 #include "ui/dialogs.h"
 
 #include <QLabel>
@@ -16,6 +18,7 @@ Form5::Form5(
     DeviceLink &link, Dialogs &dialogs, std::function<bool()> saveAllNonvol, const QString &title, QWidget *parent)
     : QDialog(parent)
     , m_dialogs(dialogs)
+    , m_link(link)
     , m_saveAllNonvol(std::move(saveAllNonvol))
     , m_title(title)
     , m_sequence(link)
@@ -68,7 +71,8 @@ bool Form5::confirmUnanswered()
 
 void Form5::writeFile()
 {
-    const QString path = m_dialogs.saveFileName(this, kSaveFilter);
+    const QString path
+        = m_dialogs.saveFileNameSuggesting(this, kSaveFilter, suggestedConfigName(m_link.tables, QDate::currentDate()));
     if (path.isEmpty())
         return;
     const SaveResult result = saveConfigFile(path, m_sequence.fileContents(m_saveAllNonvol && m_saveAllNonvol()));

@@ -35,6 +35,7 @@ private:
     void writeFile();
 
     Dialogs &m_dialogs;
+    DeviceLink &m_link;
     std::function<bool()> m_saveAllNonvol;
     QString m_title;
     SaveSequence m_sequence;

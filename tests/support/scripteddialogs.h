@@ -30,6 +30,11 @@ public:
         filters << filter;
         return saveAnswer;
     }
+    QString saveFileNameSuggesting(QWidget *parent, const QString &filter, const QString &name) override
+    {
+        suggestedNames << name;
+        return saveFileName(parent, filter);
+    }
     void message(QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text) override
     {
         messages.push_back({icon, title, text});
@@ -51,6 +56,7 @@ public:
     bool questionAnswer = false;
     bool confirmAnswer = true;
     QStringList filters;
+    QStringList suggestedNames;
     std::vector<Shown> messages;
     std::vector<Shown> questions;
     std::vector<Shown> confirmations;

@@ -353,7 +353,7 @@ TEST_F(MainWindowTest, DeutschChangesTheCaptionsAndIsRemembered)
         EXPECT_EQ(child<QGroupBox>(QStringLiteral("FrameComms"))->title(), QStringLiteral("Kommunikation"));
         EXPECT_EQ(tabs()->tabText(NavTabStrip::tabOf(3)), QStringLiteral("Gerät"));
         EXPECT_EQ(tabs()->tabText(NavTabStrip::tabOf(1)), QStringLiteral("CO2-Sensor"));
-        EXPECT_EQ(tabs()->tabText(NavTabStrip::tabOf(5)), QStringLiteral("Diagnostics")) << "never translated";
+        EXPECT_EQ(tabs()->tabText(NavTabStrip::tabOf(5)), QStringLiteral("Diagnose"));
     };
     checkGerman();
     EXPECT_EQ(setting(QStringLiteral("LANG_DLL")), QStringLiteral("RedezaZida_de"));
@@ -382,9 +382,9 @@ TEST_F(MainWindowTest, AboutBoxShowsTitleVersionAndCreditInTheCurrentLanguage)
         const char *disclaimer;
     } cases[] = {
         {[](const MainMenu &m) { return m.lang1; }, "Touchscreen Configuration Tool", "About",
-            "CopyrightsBossac: flashing tool of the BOSSA project, by its authors. All rights reserved."},
+            "Copyrights\nBossac: flashing tool of the BOSSA project, by its authors.\nAll rights reserved."},
         {[](const MainMenu &m) { return m.lang2; }, "Touchscreen-Konfigurationsprogramm", "Info",
-            "CopyrightsBossac: flashing tool of the BOSSA project, by its authors. Alle Rechte vorbehalten."},
+            "Urheberrechte\nBossac: Flash-Programm des BOSSA-Projekts, von seinen Autoren.\nAlle Rechte vorbehalten."},
     };
     open();
     for (const auto &c : cases) {

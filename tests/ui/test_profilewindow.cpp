@@ -2,16 +2,19 @@
 #include "files/backupfiles.h"
 #include "sim/simulatedport.h"
 #include "support/eventpump.h"
-#include "support/scripteddialogs.h"
 #include "support/qtprint.h"
+#include "support/scripteddialogs.h"
 #include "ui/dialogs.h"
 #include "ui/mainwindow.h"
+#include "ui/pathfield.h"
 #include "ui/profilewindow.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -119,9 +122,10 @@ TEST_F(ProfileWindowTest, WholeChangeFromStartToExit)
     EXPECT_EQ(combo()->itemText(0), QLatin1String("Nordwind 700"));
     EXPECT_EQ(combo()->currentIndex(), -1);
     EXPECT_EQ(combo()->placeholderText(), QLatin1String("Please select..."));
-    EXPECT_TRUE(command2()->isEnabled());
+    EXPECT_FALSE(command2()->isEnabled()) << "Continue waits for a profile";
 
     combo()->setCurrentIndex(0);
+    EXPECT_TRUE(command2()->isEnabled());
     command2()->click();
     ASSERT_TRUE(pumpUntil([&] { return command2()->text() == QLatin1String("Exit"); }, std::chrono::seconds(30)))
         << label1().toStdString();
@@ -146,7 +150,18 @@ TEST_F(ProfileWindowTest, WholeChangeFromStartToExit)
     EXPECT_TRUE(QFileInfo::exists(backups[1]));
     EXPECT_TRUE(logged.contains(
         QStringLiteral("Backed up before the profile change: %1").arg(QDir::toNativeSeparators(backups[0]))));
-    EXPECT_TRUE(child<QLabel>(QStringLiteral("LabelBackup"))->text().contains(QDir::toNativeSeparators(backups[0])));
+    // The whole path, however narrow the window: elided in view, whole in
+    // the tooltip and when clicked into.
+    auto *path = child<PathField>(QStringLiteral("TextBackupPath"));
+    EXPECT_TRUE(path->isVisible());
+    EXPECT_EQ(path->path(), QDir::toNativeSeparators(backups[0]));
+    EXPECT_EQ(path->toolTip(), QDir::toNativeSeparators(backups[0]));
+    path->resize(120, path->height());
+    EXPECT_TRUE(path->text().contains(QChar(0x2026))) << "elided: " << path->text().toStdString();
+    EXPECT_TRUE(path->text().endsWith(QFileInfo(backups[0]).fileName().right(4))) << "the file's end stays in view";
+    QFocusEvent clickedInto(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(path, &clickedInto);
+    EXPECT_EQ(path->selectedText(), QDir::toNativeSeparators(backups[0])) << "selected whole, to copy";
 
     command2()->click();
     EXPECT_FALSE(form->isVisible());
