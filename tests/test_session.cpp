@@ -397,7 +397,7 @@ TEST_F(LanguageTest, ChoosingDeutschChangesTheTextsAndIsRemembered)
     EXPECT_EQ(setting(QStringLiteral("LANG_DLL")), QStringLiteral("RedezaZida_de"));
     EXPECT_EQ(s.LanguageDll, QStringLiteral("RedezaZida_de"));
     EXPECT_EQ(s.pageTitle(3), QStringLiteral("Ger\u00e4t"));
-    EXPECT_EQ(s.pageTitle(5), QStringLiteral("Diagnostics")) << "never translated";
+    EXPECT_EQ(s.pageTitle(5), QStringLiteral("Diagnose")) << "a fixed caption, German from the added texts";
     EXPECT_EQ(s.windowCaption(), QStringLiteral("Touchscreen-Konfigurationsprogramm - BRENMARK ZOZODUVODUVO"));
     EXPECT_EQ(loaded.count(), 1);
     EXPECT_EQ(finished.count(), 1) << "the start-up sequence runs again";

@@ -51,6 +51,14 @@ QSet<QString> englishOnlyWords()
         addWords(english, text);
         addWords(german, added.translate("", text.toUtf8().constData()));
     }
+    // Common words of English captions the tool's texts may not hold yet,
+    // misspellings of the controller's earlier tools included.
+    addWords(english,
+        QStringLiteral("the and from into with all now last level rate mode options outside floor network device "
+                       "data flags screen show write read file log poll count stop bits even odd ouputs outputs "
+                       "inputs update change advanced quit open save help about language tools reset calibrate "
+                       "sensor sensors value values export clear pause continue select profile browse verify erase "
+                       "lock security build execute command shell boot detect"));
     return english - german;
 }
 
@@ -157,8 +165,13 @@ QStringList horizontalScrollBars(QWidget *window)
 {
     QStringList found;
     for (QScrollArea *area : window->findChildren<QScrollArea *>()) {
-        if (area->isVisibleTo(window) && area->horizontalScrollBar()->isVisible())
+        if (!area->isVisibleTo(window))
+            continue;
+        if (area->horizontalScrollBar()->isVisible())
             found << pathOf(area);
+        // Wider than its view without a scroll bar: cut on the right.
+        else if (area->widget() && area->widget()->width() > area->viewport()->width())
+            found << pathOf(area) + QStringLiteral(" (cut)");
     }
     return found;
 }
