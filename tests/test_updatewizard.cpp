@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ public:
     QSet<int> writesIgnored; // ":W" of these registers change nothing
     QSet<int> logoWritesIgnored;
     QSet<QByteArray> neverAnswered; // these commands get no reply at all
+    QSet<int> writesUnanswered; // ":W" of these registers get no reply and change nothing
 
     void serve(DeviceLink &link, FakePort &port)
     {
@@ -79,6 +81,8 @@ private:
             port.receive("!U05" + codec::HexLong(int32_t(chip)).toLatin1() + "#");
             return;
         }
+        if (write && letter == 'W' && writesUnanswered.contains(index))
+            return;
         if (write) {
             const QSet<int> &ignored = letter == 'L' ? logoWritesIgnored : writesIgnored;
             if (!ignored.contains(index))
@@ -784,6 +788,75 @@ TEST_F(UpdateWizardTest, OtherProcessorsKeepTheReadingTextUntilTheBootLoaderAnsw
     ASSERT_TRUE(runUntil(UpdateWizard::kProbeBootLoader));
     EXPECT_EQ(wizard.Label1(), QLatin1String("Reading Current Settings"));
     EXPECT_EQ(link.tables.U5, int32_t(0x289B07E0)) << "the silicon version bits are cleared";
+}
+
+// --- restoring a configuration on its own ------------------------------------
+
+// The restore steps without the flashing before them, as restoring a backup
+// runs them: the controller answers, is written, stores, restarts and is
+// read back.
+class ConfigRestoreTest : public UpdateWizardTest
+{
+protected:
+    // Ticks the restore until it has ended (at most `limit` ticks).
+    bool runRestore(int limit = 200)
+    {
+        for (int i = 0; i < limit && restore.running(); ++i) {
+            controller.serve(link, *fake);
+            restore.tick();
+            controller.serve(link, *fake);
+        }
+        return !restore.running();
+    }
+
+    RestoreData saved()
+    {
+        RestoreData data;
+        for (int i = 0; i < 256; ++i)
+            data.registers[i] = 0x02020000 + i;
+        data.registers[0] = controller.r[0];
+        RegisterValues logo {};
+        for (int i = 0; i < 128; ++i)
+            logo[i] = 0x0B000000 + i;
+        data.logo = logo;
+        return data;
+    }
+
+    ConfigRestore restore {link};
+};
+
+TEST_F(ConfigRestoreTest, UnconfirmedWriteStopsWithoutStoring)
+{
+    RestoreData data = saved();
+    data.stopAtUnconfirmedWrite = true;
+    controller.writesUnanswered = {0x1E};
+    restore.start(data);
+    ASSERT_TRUE(runRestore());
+    EXPECT_EQ(restore.step(), ConfigRestore::kFailed);
+    EXPECT_EQ(restore.failure(), ConfigRestore::Failure::WriteUnconfirmed);
+    EXPECT_TRUE(restore.report().contains(QLatin1String(":W1E1E000202#"))) << qPrintable(restore.report());
+    const QStringList written = sent();
+    EXPECT_FALSE(written.contains(QStringLiteral(":SP#"))) << "a half-written configuration is not stored";
+    EXPECT_FALSE(written.contains(QStringLiteral(":SR#")));
+    EXPECT_FALSE(written.contains(QStringLiteral(":W1F1F000202#"))) << "nothing after it";
+    EXPECT_TRUE(written.contains(QStringLiteral(":W1D1D000202#")));
+    EXPECT_EQ(controller.l[0], 0x0A000000) << "the logo was not written either";
+}
+
+TEST_F(ConfigRestoreTest, ChosenRegistersAreWrittenAndReadBackAlone)
+{
+    RestoreData data = saved();
+    data.indexes = {0x05, 0x1A, 0x1B, 0x22};
+    data.logo.reset();
+    restore.start(data);
+    ASSERT_TRUE(runRestore());
+    EXPECT_EQ(restore.step(), ConfigRestore::kVerified) << qPrintable(restore.report());
+    EXPECT_DOUBLE_EQ(restore.progress(), 1.0);
+    QStringList writes = sent().filter(QRegularExpression(QStringLiteral("^:[WL]")));
+    EXPECT_EQ(writes, QStringList({":W0505000202#", ":W1A1A000202#", ":W1B1B000202#", ":W2222000202#"}));
+    const QStringList after = sent().mid(sent().indexOf(QStringLiteral(":SR#")) + 1);
+    EXPECT_EQ(after, QStringList({":R01#", ":R05#", ":R1A#", ":R1B#", ":R22#"}));
+    EXPECT_EQ(controller.r[0x06], 0x01010006) << "a register not chosen is left alone";
 }
 
 // --- the low-level flash window ---------------------------------------------
