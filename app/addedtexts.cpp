@@ -387,6 +387,33 @@ constexpr std::array kGerman = {
     Text {"its index is not 0 to 255 or its value not eight upper-case hexadecimal digits",
         "ihr Index liegt nicht zwischen 0 und 255 oder ihr Wert besteht nicht aus acht hexadezimalen Ziffern in "
         "Großbuchstaben"},
+    // Tools > Fleet: many controllers at once.
+    Text {"Fleet", "Mehrere Regler"},
+    Text {"Browse...", "Durchsuchen..."},
+    Text {"Start", "Starten"},
+    Text {"Save Report", "Bericht speichern"},
+    Text {"Port", "Schnittstelle"},
+    Text {"Serial Number", "Seriennummer"},
+    Text {"Product", "Produkt"},
+    Text {"Firmware", "Firmware"},
+    Text {"Progress", "Fortschritt"},
+    Text {"Outcome", "Ergebnis"},
+    Text {"in use by this window", "von diesem Fenster belegt"},
+    Text {"Identify", "Identifizieren"},
+    Text {"Save to a folder, one file per serial number", "In einen Ordner speichern, eine Datei je Seriennummer"},
+    Text {"Load one file into every controller", "Eine Datei in jeden Regler laden"},
+    Text {"Load from a folder, one file per serial number", "Aus einem Ordner laden, eine Datei je Seriennummer"},
+    Text {"Firmware Update", "Firmware-Update"},
+    Text {"Profile from a profile file", "Profil aus einer Profildatei"},
+    Text {"Folder", "Ordner"},
+    Text {"File", "Datei"},
+    Text {"Check the ports to work on.", "Haken Sie die Schnittstellen an, an denen gearbeitet werden soll."},
+    Text {"Choose the file or folder first.", "Wählen Sie zuerst die Datei oder den Ordner."},
+    Text {
+        "%1 on %2 controllers at once. Do you want to continue?", "%1 an %2 Reglern zugleich. Möchten Sie fortfahren?"},
+    Text {"Working on %1 controllers...", "Arbeite an %1 Reglern..."},
+    Text {"Done: every controller succeeded.", "Fertig: Bei jedem Regler erfolgreich."},
+    Text {"Done: %1 of %2 controllers failed.", "Fertig: Bei %1 von %2 Reglern fehlgeschlagen."},
 };
 
 const QHash<QString, QString> &germanTexts()

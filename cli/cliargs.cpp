@@ -212,7 +212,7 @@ int CliArgs::fileOperand() const
 {
     if (command == QLatin1String("save") || command == QLatin1String("load") || command == QLatin1String("profile")
         || command == QLatin1String("firmware") || command == QLatin1String("restore"))
-        return 0;
+        return operands.isEmpty() ? -1 : 0;
     return -1;
 }
 

@@ -20,6 +20,7 @@ struct MainMenu
     QMenu *tools;
     QAction *fwupdate;
     QAction *profileChange;
+    QAction *fleet;
     QMenu *advanced;
     QAction *samba;
     QMenu *help;

@@ -6,6 +6,7 @@
 #include "device/regclass.h"
 #include "device/writeoutcome.h"
 #include "sim/flashport.h"
+#include "sim/portfactory.h"
 #include "ui/aboutbox.h"
 #include "ui/captiontranslator.h"
 #include "ui/co2frame.h"
@@ -15,6 +16,7 @@
 #include "ui/diagnosticsframe.h"
 #include "ui/dialogs.h"
 #include "ui/firmwarewindow.h"
+#include "ui/fleetwindow.h"
 #include "ui/logpanel.h"
 #include "ui/memorylistwindow.h"
 #include "ui/namedwidgets.h"
@@ -172,6 +174,7 @@ void Form1::connectMenu()
     connect(m_menu.save, &QAction::triggered, this, [this] { m_files.save(saveAllNonvol()); });
     connect(m_menu.fwupdate, &QAction::triggered, this, &Form1::fwupdate_Click);
     connect(m_menu.profileChange, &QAction::triggered, this, &Form1::openProfileChange);
+    connect(m_menu.fleet, &QAction::triggered, this, &Form1::openFleet);
     connect(m_menu.samba, &QAction::triggered, this, &Form1::openLowLevelFlash);
     connect(m_menu.about, &QAction::triggered, this, &Form1::openAbout);
     connect(m_menu.quit, &QAction::triggered, this, &QWidget::close);
@@ -228,6 +231,7 @@ void Form1::ApplyLanguage()
     m_menu.about->setText(text(106));
     m_menu.tools->setTitle(withAccelerator(text(118)));
     m_menu.fwupdate->setText(text(119));
+    m_menu.fleet->setText(tr("Fleet"));
     m_menu.language->setTitle(withAccelerator(text(120)));
     m_defaults->setText(text(107));
     m_reset->setText(text(108));
@@ -258,6 +262,7 @@ void Form1::showModes()
     m_menu.tools->menuAction()->setVisible(tools);
     m_menu.fwupdate->setVisible(tools);
     m_menu.profileChange->setVisible(tools);
+    m_menu.fleet->setVisible(tools);
     m_log->setDataLogVisible(m_session.dataLogVisible());
     // The mode decides the width the window opens with; choosing a language
     // checks the modes again and must not undo the user's own size.
@@ -369,6 +374,14 @@ void Form1::openProfileChange()
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     connect(wizard, &QDialog::finished, &m_session.nav, &Navigation::mainRead);
     wizard->show();
+}
+
+// Many controllers at once, on the ports this window does not hold.
+void Form1::openFleet()
+{
+    auto *window = new FleetWindow(BuildPortListWithSimulator(), m_session.selectedPortName(), m_dialogs, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
 }
 
 // The warning (text 7010) and "Do you want to continue?" (7011); No is the

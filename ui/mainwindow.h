@@ -60,6 +60,7 @@ private:
     void openAbout();
     void openMemoryList();
     void openProfileChange();
+    void openFleet();
     void fwupdate_Click();
     void openLowLevelFlash();
     void writeAllCnf();
