@@ -138,15 +138,51 @@ QList<QPointF> TrendBuffer::pointsToDraw(int series, int maxPoints) const
 
 QList<QList<QPointF>> TrendBuffer::segmentsToDraw(int series, int64_t fromMs, int maxPoints) const
 {
-    QList<QList<QPointF>> out = segments(series, fromMs);
-    qsizetype total = 0;
-    for (const QList<QPointF> &segment : out)
-        total += segment.size();
+    if (series < 0 || series >= seriesCount())
+        return {};
+    const Series &s = m_series[series];
+    const int first = firstFrom(s, fromMs);
+    const int total = s.count - first;
     if (total <= maxPoints)
-        return out;
-    // Each segment gets its share of the points; two keep a short one a line.
-    for (QList<QPointF> &segment : out)
-        segment = decimate(segment, std::max(int(segment.size() * maxPoints / total), 2));
+        return segments(series, fromMs);
+    // One pass over the ring: runs of neighbours give their lowest and
+    // highest point, and a run ends where a line breaks. A redraw thus costs
+    // the same whatever the ring holds, without copying it first.
+    // A run also ends at each break, so the breaks take their share of the
+    // runs first.
+    int breaks = 0;
+    for (int i = first + 1; i < s.count; ++i)
+        breaks += s.startsSegment[(s.first + i) % m_capacity];
+    const int runs = std::max(maxPoints / 2 - breaks, 1);
+    const int perBucket = (total + runs - 1) / runs;
+    QList<QList<QPointF>> out;
+    int low = -1;
+    int high = -1;
+    int inBucket = 0;
+    const auto point = [&](int i) -> const QPointF & { return s.ring[(s.first + i) % m_capacity]; };
+    const auto flush = [&] {
+        if (low < 0)
+            return;
+        out.last().append(point(std::min(low, high)));
+        if (low != high)
+            out.last().append(point(std::max(low, high)));
+        low = high = -1;
+        inBucket = 0;
+    };
+    for (int i = first; i < s.count; ++i) {
+        if (out.isEmpty() || s.startsSegment[(s.first + i) % m_capacity]) {
+            flush();
+            out.append(QList<QPointF>());
+        }
+        const double y = point(i).y();
+        if (low < 0 || y < point(low).y())
+            low = i;
+        if (high < 0 || y > point(high).y())
+            high = i;
+        if (++inBucket == perBucket)
+            flush();
+    }
+    flush();
     return out;
 }
 
