@@ -213,6 +213,7 @@ const WindowCase kWindows[] = {
     {"firmware_update", [](Form1 &w) { w.menu().fwupdate->trigger(); }},
     {"low_level_flash", [](Form1 &w) { w.menu().samba->trigger(); }},
     {"memory_list", [](Form1 &w) { find<QPushButton>(w, "Command14")->click(); }},
+    {"fleet", [](Form1 &w) { w.menu().fleet->trigger(); }},
 };
 
 } // namespace
