@@ -38,6 +38,7 @@ constexpr std::array kCommands {
     CommandSpec {"firmware", 1, 1, " IMAGE [--no-logo] [--yes]"},
     CommandSpec {"diff", 1, 2, " FILE [FILE2] [--all]"},
     CommandSpec {"show", 1, 1, " FILE"},
+    CommandSpec {"journal", 0, 0, " [--serial S] [--since DATE] [--json]"},
 };
 
 // A whole number in a range, for --count and --interval.
@@ -144,6 +145,8 @@ QString checkOperands(const CliArgs &args, const CommandSpec &entry)
         return QStringLiteral("--all is an option of diff only");
     if (args.command == QLatin1String("diff") && n == 2 && (!args.port.isEmpty() || args.allPorts))
         return QStringLiteral("diff compares two files, or one file with the controller on --port, not both");
+    if ((!args.serial.isEmpty() || !args.since.isEmpty() || args.json) && args.command != QLatin1String("journal"))
+        return QStringLiteral("--serial, --since and --json are options of journal only");
     if (args.command == QLatin1String("send")) {
         for (const QString &command : args.operands) {
             const QString problem = checkCommandText(command);
@@ -301,6 +304,14 @@ CliParse parseCliArgs(const QStringList &arguments)
             args.allowUnread = true;
         } else if (arg == QLatin1String("--all")) {
             args.all = true;
+        } else if (isOptionNamed(arg, QStringLiteral("--serial"))) {
+            if (!takeValue(arguments, i, QStringLiteral("--serial"), args.serial, result.error))
+                return result;
+        } else if (isOptionNamed(arg, QStringLiteral("--since"))) {
+            if (!takeValue(arguments, i, QStringLiteral("--since"), args.since, result.error))
+                return result;
+        } else if (arg == QLatin1String("--json")) {
+            args.json = true;
         } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
             result.error = QStringLiteral("unknown option %1 (see kalvenor-cli --help)").arg(arg);
             return result;

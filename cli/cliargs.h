@@ -27,6 +27,9 @@ struct CliArgs
     bool noBackup = false; // profile --no-backup
     bool allowUnread = false; // load --allow-unread
     bool all = false; // diff --all: equal registers too
+    QString serial; // journal --serial
+    QString since; // journal --since
+    bool json = false; // journal --json
 
     // The command runs on several ports at once (each line prefixed with its
     // port, a summary at the end): more than one port, --all-ports, a report,

@@ -56,3 +56,11 @@ int runFirmware(CliSession &session, const FirmwareOptions &options);
 int runDiffFiles(const QString &first, const QString &second, bool all);
 int runDiffController(CliSession &session, const QString &path, bool all);
 int runShow(const QString &path);
+// The commissioning journal, read without a port.
+struct JournalQuery
+{
+    QString serial; // only this controller
+    QString since; // a date or a time, as parseJournalDate takes it
+    bool json = false; // one JSON object a line instead of the table
+};
+int runJournal(const JournalQuery &query);

@@ -25,6 +25,8 @@ int runCommand(const CliArgs &args)
         return runShow(args.operands.first());
     if (args.command == QLatin1String("diff") && args.operands.size() == 2)
         return runDiffFiles(args.operands[0], args.operands[1], args.all);
+    if (args.command == QLatin1String("journal"))
+        return runJournal(JournalQuery {args.serial, args.since, args.json});
     if (args.onSeveralPorts())
         return runOnSeveralPorts(args);
 

@@ -358,6 +358,7 @@ TEST(BackupFiles, SerialNamesAndAFolderThatCannotBeMade)
 TEST(BackupFiles, WindowAndCommandLineKeepTheirCopiesInOneFolder)
 {
     QTemporaryDir home;
+    const QByteArray dataHomeBefore = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     const QString before = QCoreApplication::applicationName();
     QCoreApplication::setOrganizationName(QStringLiteral("Kalvenor"));
@@ -371,7 +372,7 @@ TEST(BackupFiles, WindowAndCommandLineKeepTheirCopiesInOneFolder)
 
     QCoreApplication::setApplicationName(before);
     QCoreApplication::setOrganizationName(QString());
-    qunsetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dataHomeBefore);
 }
 
 // --- one flashing run -------------------------------------------------------

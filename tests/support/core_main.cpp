@@ -1,3 +1,5 @@
+#include "support/isolateddata.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -5,6 +7,7 @@
 // object; they pump its event loop themselves.
 int main(int argc, char **argv)
 {
+    const IsolatedDataHome dataHome;
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
