@@ -45,6 +45,7 @@ AppSession::AppSession(SessionSetup setup, QObject *parent)
     PageHooks hooks = nav.hooks();
     hooks.co2Enter = [this] { co2.enter(); };
     hooks.co2Leave = [this] { co2.leave(); };
+    hooks.changeJob = [this](const QString &job, const std::function<void()> &start) { m_jobs.run({job}, start); };
     nav.setHooks(std::move(hooks));
     diagnostics.installHooks();
     calibration.installHooks();

@@ -7,6 +7,7 @@
 #include "device/diagnostics.h"
 #include "device/navigation.h"
 #include "device/sensordatalog.h"
+#include "files/jobjournal.h"
 #include "link/devicelink.h"
 #include "link/portlist.h"
 
@@ -151,6 +152,7 @@ private:
     void sequenceFailed();
 
     SessionSetup m_setup;
+    JobJournal m_jobs {link}; // journals the pages' write sequences
     ServiceModes m_modes;
     std::array<QString, PageView::kTabCount> m_pageTitles;
     QList<PortEntry> m_ports;

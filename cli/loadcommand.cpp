@@ -9,6 +9,7 @@
 #include "device/writeoutcome.h"
 #include "files/configcompare.h"
 #include "files/configload.h"
+#include "files/jobjournal.h"
 #include "link/codec.h"
 
 #include <QFile>
@@ -144,6 +145,7 @@ int runLoad(CliSession &session, const QString &path, const LoadOptions &options
     const SequenceResult written
         = session.run([&](DeviceLink &link) { watch.start([&] { startConfigurationWrite(link, checked); }); },
             QStringLiteral("load"));
+    journalWrite(session.link(), {QStringLiteral("load"), {journalFile(path, contents)}, {}}, outcome);
     if (outcome.complete() && written.complete())
         return kExitOk;
     return reportUnfinishedWrite(outcome);

@@ -6,6 +6,7 @@
 #include "device/bulkroutines.h"
 #include "device/registerlist.h"
 #include "files/configfile.h"
+#include "files/jobjournal.h"
 
 int runSave(CliSession &session, const QString &path, bool allNonvol)
 {
@@ -25,7 +26,9 @@ int runSave(CliSession &session, const QString &path, bool allNonvol)
                          .arg(registerList(missing)));
         return kExitNoAnswer;
     }
-    const SaveResult saved = saveConfigFile(path, writeConfigFile(session.link().tables, allNonvol));
+    const QByteArray contents = writeConfigFile(session.link().tables, allNonvol);
+    const SaveResult saved = saveConfigFile(path, contents);
+    journalSave(session.link(), path, contents, saved.error);
     if (!saved.ok()) {
         console::err(QStringLiteral("cannot write %1: %2").arg(path, saved.error));
         return kExitFileFailed;

@@ -1,7 +1,10 @@
 #include "co2/co2page.h"
 
 #include "co2/co2protocol.h"
+#include "files/journal.h"
 #include "link/devicelink.h"
+
+#include <QCoreApplication>
 
 using namespace co2;
 
@@ -149,6 +152,7 @@ void Co2Page::writeTick()
     case kLastWriteStep:
         m_passThrough.Co2Send(modeCommand(true));
         Co2WriteStep = kStepIdle;
+        journalSensorCommand(QStringLiteral("co2 set"), Co2PendingCmd);
         // The read-back of what was written.
         Co2StartRead();
         setTimer(m_writeTimer, false);
@@ -214,6 +218,7 @@ Co2ButtonResult Co2Page::CO2Button_Click(int index, const Co2Fields &typed)
     case StreamMode:
         return sendNow(modeCommand(true));
     case Calibrate:
+        journalSensorCommand(QStringLiteral("co2 calibrate"), calibrateCommand());
         return sendNow(calibrateCommand());
     default:
         return {};
@@ -237,6 +242,15 @@ Co2ButtonResult Co2Page::queuePair(int highAddress, std::optional<Limited> value
     m_passThrough.parser().expectWrite(highAddress, lowByte(value->value));
     Co2QueueWrite(writeParamCommand(highAddress, highByte(value->value)));
     return {true, value->limited, value->value, Co2PendingCmd};
+}
+
+// The sensor sends no reply of its own to a setting: what it holds shows in
+// the read that follows, so the journal records the command as sent.
+void Co2Page::journalSensorCommand(const QString &job, const QString &command)
+{
+    JournalEntry entry = journalEntryFor(m_link, job);
+    entry.message = QCoreApplication::translate("Co2Page", "Sent to the CO2 sensor: %1").arg(command.trimmed());
+    recordInJournal(entry);
 }
 
 Co2ButtonResult Co2Page::sendNow(const QString &command)

@@ -118,6 +118,7 @@ private:
     Co2ButtonResult queueByte(int address, std::optional<co2::Limited> value);
     Co2ButtonResult queuePair(int highAddress, std::optional<co2::Limited> value);
     Co2ButtonResult sendNow(const QString &command);
+    void journalSensorCommand(const QString &job, const QString &command);
     void setTimer(QTimer &timer, bool running);
 
     DeviceLink &m_link;

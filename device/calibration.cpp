@@ -1,9 +1,9 @@
 #include "device/calibration.h"
 
-#include "device/textnumber.h"
 #include "device/diagformat.h"
 #include "device/navigation.h"
 #include "device/registermap.h"
+#include "device/textnumber.h"
 #include "link/codec.h"
 #include "link/commands.h"
 #include "link/devicelink.h"
@@ -146,14 +146,15 @@ void CalibrationPage::WriteSensorSettings(const CalibrationFields &fields)
     constexpr int kWriteQueueCount = 9;
     const QStringList commands = calibration::sensorSettingsCommands(m_link.tables, fields);
     m_link.SetProgress(0, Progress::Normal);
-    m_link.loadQueue(commands, kWriteQueueCount);
+    m_nav.runChangeJob(QStringLiteral("calibration"), [&] { m_link.loadQueue(commands, kWriteQueueCount); });
 }
 
 void CalibrationPage::WriteScreenRate(int index)
 {
     constexpr int kRateQueueCount = 2;
     m_link.SetProgress(0, Progress::Normal);
-    m_link.loadQueue(calibration::screenRateCommands(index), kRateQueueCount);
+    m_nav.runChangeJob(QStringLiteral("screen rate"),
+        [&] { m_link.loadQueue(calibration::screenRateCommands(index), kRateQueueCount); });
 }
 
 void CalibrationPage::CommandCalibrate_Click(int index)

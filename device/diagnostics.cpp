@@ -1,9 +1,9 @@
 #include "device/diagnostics.h"
 
 #include "device/bulkroutines.h"
-#include "device/textnumber.h"
 #include "device/navigation.h"
 #include "device/registermap.h"
+#include "device/textnumber.h"
 #include "link/codec.h"
 #include "link/commands.h"
 #include "link/devicelink.h"
@@ -251,7 +251,8 @@ bool DiagnosticsPage::CommandSetCfg_Click(const ProductConfigFields &frame)
     setProductFilled(false);
     constexpr int kWriteQueueCount = 17; // 16 commands and the end mark
     m_link.SetProgress(0, Progress::Normal);
-    m_link.loadQueue(ProductConfigCommands(frame), kWriteQueueCount);
+    m_nav.runChangeJob(QStringLiteral("product configuration"),
+        [&] { m_link.loadQueue(ProductConfigCommands(frame), kWriteQueueCount); });
     return true;
 }
 

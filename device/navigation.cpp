@@ -147,9 +147,11 @@ void Navigation::CommandWriteComms_Click(const CommsFields &frame)
 {
     ReadCommsSettings(frame);
     m_link.tables.copyRecordToTable();
-    m_link.loadQueue({commands::MakeWriteR(m_link.tables, regmap::kFieldBus),
-                         commands::MakeWriteR(m_link.tables, regmap::kFieldBusDeviceId), commands::kStoreAndApply},
-        kCommsWriteQueueCount);
+    runChangeJob(QStringLiteral("comms write"), [this] {
+        m_link.loadQueue({commands::MakeWriteR(m_link.tables, regmap::kFieldBus),
+                             commands::MakeWriteR(m_link.tables, regmap::kFieldBusDeviceId), commands::kStoreAndApply},
+            kCommsWriteQueueCount);
+    });
 }
 
 void Navigation::mainRead()
@@ -162,12 +164,20 @@ void Navigation::mainWrite(const CommsFields &frame)
 {
     m_link.SetProgress(0, Progress::Normal);
     ReadCommsSettings(frame);
-    MainWrite(m_link, m_known);
+    runChangeJob(QStringLiteral("write"), [this] { MainWrite(m_link, m_known); });
 }
 
 void Navigation::CommandDefauts_Click()
 {
-    m_link.SendMsg(commands::kRestoreDefaults);
+    runChangeJob(QStringLiteral("defaults"), [this] { m_link.SendMsg(commands::kRestoreDefaults); });
+}
+
+void Navigation::runChangeJob(const QString &job, const std::function<void()> &start)
+{
+    if (m_hooks.changeJob)
+        m_hooks.changeJob(job, start);
+    else
+        start();
 }
 
 void Navigation::CommandReset_Click()

@@ -29,6 +29,10 @@ struct PageHooks
     std::function<void()> calibrationFill; // its read ended
     std::function<void()> diagnosticsRead; // diagnostics page selected
     std::function<void()> diagnosticsFill; // its read ended (and its polls)
+    // A write sequence that changes the controller ("Write", "Defaults", a
+    // calibration write...) is started through this, so the session can
+    // watch it and journal it; `start` loads the queue.
+    std::function<void(const QString &job, const std::function<void()> &start)> changeJob;
 };
 
 // What the page area shows; the window mirrors it.
@@ -96,6 +100,9 @@ public:
     // standing would pass an earlier controller off as the one connected.
     void clearIdentity();
     const KnownRegisters &knownRegisters() const { return m_known; }
+    // Starts a sequence that changes the controller through the changeJob
+    // hook, or directly when there is none.
+    void runChangeJob(const QString &job, const std::function<void()> &start);
 
     int16_t ActiveTab = 0; // 0 until a page is chosen, then 1..5
     int16_t appid = -1; // application id of the identified controller

@@ -95,8 +95,11 @@ void WriteWatch::start(const std::function<void()> &startSequence)
     m_starting = true;
 
     m_connections << connect(&m_link, &DeviceLink::commandAnswered, this, [this](const QString &command) {
-        if (isRegisterWrite(command))
+        ++m_outcome.answered;
+        if (isRegisterWrite(command)) {
             ++m_outcome.confirmed;
+            m_outcome.confirmedRegisters << writtenRegisters({command});
+        }
         else if (command == commands::kStoreAndApply)
             m_outcome.storeAndApplyConfirmed = true;
     });

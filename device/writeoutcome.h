@@ -14,6 +14,8 @@ class DeviceLink;
 struct WriteOutcome
 {
     int confirmed = 0; // ":W" commands that got their reply
+    QList<int> confirmedRegisters; // their register indexes, in order
+    int answered = 0; // every command that got its reply, writes or not
     QStringList unconfirmed; // commands sent that got no reply, in order
     QStringList notSent; // commands the sequence never sent (it stopped)
     bool connectionLost = false;

@@ -147,7 +147,10 @@ JournalEntry journalEntryFor(const DeviceLink &link, const QString &job)
     entry.port = link.portName();
     entry.serial = backupSerialName(link.tables);
     entry.product = identity::ProductName(link.tables);
-    entry.firmware = QString::number(link.tables.FirmwareVersion / 100.0, 'f', 2);
+    // The version comes with the identity read (the window's "Read"); a job
+    // that never asked leaves it empty rather than "0.00".
+    if (link.tables.FirmwareVersion != 0)
+        entry.firmware = QString::number(link.tables.FirmwareVersion / 100.0, 'f', 2);
     entry.job = job;
     return entry;
 }

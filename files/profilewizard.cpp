@@ -2,6 +2,8 @@
 
 #include "device/bulkroutines.h"
 #include "device/registermap.h"
+#include "device/writeoutcome.h"
+#include "files/journal.h"
 #include "link/commands.h"
 #include "link/devicelink.h"
 
@@ -20,6 +22,12 @@ constexpr int16_t kCompleteText = 7007;
 constexpr int16_t kPressOkText = 7008;
 constexpr int16_t kSelectProfileText = 7021;
 constexpr int16_t kFailedText = 10004;
+
+// A register value as people read it: most significant digit first.
+QString hex8(int32_t value)
+{
+    return QStringLiteral("%1").arg(uint32_t(value), 8, 16, QLatin1Char('0')).toUpper();
+}
 
 // The write run's queue: 21 commands and the end mark.
 constexpr int kApplyCount = 22;
@@ -200,7 +208,9 @@ void ProfileWizard::apply()
         abandon(Outcome::FileUnreadable);
         return;
     }
-    const profilefile::Profile profile = profilefile::readProfile(file.readAll(), m_selected);
+    const QByteArray contents = file.readAll();
+    m_profileFile = journalFile(m_profilePath, contents);
+    const profilefile::Profile profile = profilefile::readProfile(contents, m_selected);
     if (!askForMissingKeys(profile)) {
         abandon(Outcome::Cancelled);
         return;
@@ -258,6 +268,7 @@ void ProfileWizard::startWrites(const profilefile::Profile &profile)
 {
     setLabel1(kWritingText);
     m_resetPolls = 0;
+    m_writtenRegisters = writtenRegisters(profilefile::applyCommands(profile, ProfileCfg));
     m_link.loadQueue(profilefile::applyCommands(profile, ProfileCfg), kApplyCount);
     ProfileState = kRestarting;
     m_command1Enabled = false;
@@ -286,21 +297,44 @@ void ProfileWizard::readBackStep()
     if (m_link.isRunning())
         return;
     if (m_link.QueuePos == DeviceLink::kFailed) {
+        journalChange(JournalEntry::Outcome::Failed,
+            QCoreApplication::translate("ProfileWizard", "The controller did not answer after the restart."));
         fail(Outcome::ReadBackTimedOut);
         ProfileState = kAbandoned;
         return;
     }
     if (m_link.tables.RTable[regmap::kProductConfig] != ProfileCfg) {
+        journalChange(JournalEntry::Outcome::Failed,
+            QCoreApplication::translate(
+                "ProfileWizard", "Register 01 reads %1 after the restart, not the profile's %2.")
+                .arg(hex8(m_link.tables.RTable[regmap::kProductConfig]), hex8(ProfileCfg)));
         fail(Outcome::ReadBackMismatch);
         ProfileState = kAbandoned;
         return;
     }
+    journalChange(JournalEntry::Outcome::Ok, {});
     setLabel1(kCompleteText);
     m_command2Enabled = true;
     m_link.SetProgress(1, Progress::Normal);
     m_outcome = Outcome::Succeeded;
     ProfileState = kSucceeded;
     show();
+}
+
+// Once the profile has been written the controller has changed, whatever the
+// read-back finds.
+void ProfileWizard::journalChange(JournalEntry::Outcome outcome, const QString &problem)
+{
+    JournalEntry entry = journalEntryFor(m_link, QStringLiteral("profile"));
+    entry.files << m_profileFile;
+    entry.backups = m_backupPaths;
+    entry.registers = m_writtenRegisters;
+    entry.outcome = outcome;
+    const QString profile = QCoreApplication::translate("ProfileWizard", "Profile %1 (%2), register 01 %3.")
+                                .arg(m_selected)
+                                .arg(m_profiles.value(m_selected), hex8(ProfileCfg));
+    entry.message = problem.isEmpty() ? profile : profile + QLatin1Char(' ') + problem;
+    recordInJournal(entry);
 }
 
 void ProfileWizard::fail(Outcome outcome, Icon icon, bool titled)

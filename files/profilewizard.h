@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/journalentry.h"
 #include "files/profilefile.h"
 #include "link/registers.h"
 
@@ -145,6 +146,7 @@ private:
     void readBackStep();
     void message(const QString &text, Icon icon, bool titled);
     void fail(Outcome outcome, Icon icon = Icon::Exclamation, bool titled = true);
+    void journalChange(JournalEntry::Outcome outcome, const QString &problem);
     void abandon(Outcome outcome);
     void backToStart();
     QString text(int16_t id) const;
@@ -160,6 +162,8 @@ private:
     std::array<bool, 256> m_answered {};
     QMetaObject::Connection m_replyWatch;
     QStringList m_backupPaths;
+    JournalFile m_profileFile; // the file the profile was written from
+    QList<int> m_writtenRegisters;
     Outcome m_outcome = Outcome::Running;
     int m_resetPolls = 0;
 

@@ -30,6 +30,7 @@ public:
     static constexpr int16_t kWaitForIdle = 999;
 
     explicit SaveSequence(DeviceLink &link, QObject *parent = nullptr);
+    const DeviceLink &link() const { return m_link; }
 
     int16_t SaveState = kWaitForIdle;
     void tick();

@@ -2,8 +2,10 @@
 
 #include "device/bulkroutines.h"
 #include "device/registerlist.h"
+#include "files/journal.h"
 #include "firmware/imagecheck.h"
 #include "firmware/processrunner.h"
+#include "firmware/updatejournal.h"
 #include "link/commands.h"
 #include "link/devicelink.h"
 
@@ -75,6 +77,8 @@ UpdateWizard::UpdateWizard(DeviceLink &link, ProcessRunner &runner, TextSource t
         emit flashProgress(progress);
     });
     connect(&m_flashRun, &FlashRun::finished, this, &UpdateWizard::onFlashFinished);
+    connect(this, &UpdateWizard::runEnded, this,
+        [this](bool ok) { recordInJournal(firmwareJournalEntry(*this, m_link, ok)); });
     connect(&m_timer, &QTimer::timeout, this, &UpdateWizard::tick);
 }
 

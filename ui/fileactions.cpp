@@ -69,7 +69,7 @@ void FileActions::open()
         return;
     m_report.run(
         [this, file] { startConfigurationWrite(m_session.link, file, [this] { m_session.nav.ShowCommsSettings(); }); },
-        describeSkipped(file));
+        describeSkipped(file), {QStringLiteral("load"), {journalFileOnDisk(path)}, {}});
 }
 
 // The file is checked against registers 00 and 01 as this controller

@@ -21,6 +21,7 @@ struct MainMenu
     QAction *fwupdate;
     QAction *profileChange;
     QAction *fleet;
+    QAction *journal;
     QMenu *advanced;
     QAction *samba;
     QMenu *help;

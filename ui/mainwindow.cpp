@@ -5,6 +5,8 @@
 #include "device/bulkroutines.h"
 #include "device/regclass.h"
 #include "device/writeoutcome.h"
+#include "files/backupfiles.h"
+#include "files/journal.h"
 #include "sim/flashport.h"
 #include "sim/portfactory.h"
 #include "ui/aboutbox.h"
@@ -17,6 +19,7 @@
 #include "ui/dialogs.h"
 #include "ui/firmwarewindow.h"
 #include "ui/fleetwindow.h"
+#include "ui/journalwindow.h"
 #include "ui/logpanel.h"
 #include "ui/memorylistwindow.h"
 #include "ui/namedwidgets.h"
@@ -175,6 +178,7 @@ void Form1::connectMenu()
     connect(m_menu.fwupdate, &QAction::triggered, this, &Form1::fwupdate_Click);
     connect(m_menu.profileChange, &QAction::triggered, this, &Form1::openProfileChange);
     connect(m_menu.fleet, &QAction::triggered, this, &Form1::openFleet);
+    connect(m_menu.journal, &QAction::triggered, this, &Form1::openJournal);
     connect(m_menu.samba, &QAction::triggered, this, &Form1::openLowLevelFlash);
     connect(m_menu.about, &QAction::triggered, this, &Form1::openAbout);
     connect(m_menu.quit, &QAction::triggered, this, &QWidget::close);
@@ -263,6 +267,7 @@ void Form1::showModes()
     m_menu.fwupdate->setVisible(tools);
     m_menu.profileChange->setVisible(tools);
     m_menu.fleet->setVisible(tools);
+    m_menu.journal->setVisible(tools);
     m_log->setDataLogVisible(m_session.dataLogVisible());
     // The mode decides the width the window opens with; choosing a language
     // checks the modes again and must not undo the user's own size.
@@ -336,7 +341,7 @@ void Form1::writeAllCnf()
                 .arg(registerRanges(unread)),
             false))
         return;
-    m_report.run([this] { WriteAllCnf(m_session.link); });
+    m_report.run([this] { WriteAllCnf(m_session.link); }, {}, {QStringLiteral("write all")});
 }
 
 // The main "Write" sends only the configuration registers this controller
@@ -409,6 +414,18 @@ void Form1::openLowLevelFlash()
     setup.title = title();
     setup.flashPort = [this] { return bossacPortName(m_session.link); };
     auto *window = new Form4(m_session.link, m_dialogs, setup, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->open();
+}
+
+// The connected controller's history comes first; its serial number is
+// only taken when this controller reported register 03 since the port was
+// chosen, never an earlier unit's left in the tables.
+void Form1::openJournal()
+{
+    const bool identified = m_session.nav.knownRegisters().isKnown(3);
+    auto *window = new JournalWindow(
+        Journal::defaultPath(), identified ? backupSerialName(m_session.link.tables) : QString(), m_dialogs, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->open();
 }

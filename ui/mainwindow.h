@@ -59,6 +59,7 @@ private:
     void exportTrend(int format);
     void openAbout();
     void openMemoryList();
+    void openJournal();
     void openProfileChange();
     void openFleet();
     void fwupdate_Click();

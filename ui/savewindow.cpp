@@ -2,6 +2,7 @@
 
 #include "files/backupfiles.h"
 #include "files/configfile.h"
+#include "files/jobjournal.h"
 #include "link/devicelink.h"
 #include "ui/dialogs.h"
 
@@ -75,7 +76,9 @@ void Form5::writeFile()
         = m_dialogs.saveFileNameSuggesting(this, kSaveFilter, suggestedConfigName(m_link.tables, QDate::currentDate()));
     if (path.isEmpty())
         return;
-    const SaveResult result = saveConfigFile(path, m_sequence.fileContents(m_saveAllNonvol && m_saveAllNonvol()));
+    const QByteArray contents = m_sequence.fileContents(m_saveAllNonvol && m_saveAllNonvol());
+    const SaveResult result = saveConfigFile(path, contents);
+    journalSave(m_sequence.link(), path, contents, result.error);
     if (!result.ok()) {
         m_dialogs.message(this, QMessageBox::Warning, m_title, result.error);
         return;

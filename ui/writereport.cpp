@@ -23,14 +23,17 @@ WriteReport::WriteReport(AppSession &session, Dialogs &dialogs, QWidget *window)
     // run its own event loop inside the tick. It is shown once the cycle has
     // returned.
     connect(&m_watch, &WriteWatch::finished, this, [this](const WriteOutcome &outcome) {
+        if (!m_job.job.isEmpty())
+            journalWrite(m_session.link, m_job, outcome);
         QMetaObject::invokeMethod(
             this, [this, outcome] { finished(outcome); }, Qt::QueuedConnection);
     });
 }
 
-void WriteReport::run(const std::function<void()> &startSequence, const QStringList &notes)
+void WriteReport::run(const std::function<void()> &startSequence, const QStringList &notes, const JournalJob &job)
 {
     m_notes = notes;
+    m_job = job;
     m_watch.start(startSequence);
 }
 

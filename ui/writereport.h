@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/writeoutcome.h"
+#include "files/jobjournal.h"
 
 #include <QObject>
 #include <QStringList>
@@ -21,7 +22,9 @@ public:
     WriteReport(AppSession &session, Dialogs &dialogs, QWidget *window);
 
     // `notes` are added to the message (lines of a file that were skipped).
-    void run(const std::function<void()> &startSequence, const QStringList &notes = {});
+    // A sequence with a job (File > Open, WriteAllCnf) is journaled when it
+    // ends; one without is journaled where it is started, or not at all.
+    void run(const std::function<void()> &startSequence, const QStringList &notes = {}, const JournalJob &job = {});
 
 private:
     void finished(const WriteOutcome &outcome);
@@ -31,4 +34,5 @@ private:
     QWidget *m_window;
     WriteWatch m_watch;
     QStringList m_notes;
+    JournalJob m_job;
 };
