@@ -247,6 +247,10 @@ double median(std::vector<Run> runs, double Run::*field)
 
 int main(int argc, char **argv)
 {
+    // The timed runs are no commissioning jobs: their journal lines go to a
+    // data folder of the benchmark's own, not into the user's journal.
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -615,8 +615,12 @@ void UpdateWizard::closeDown()
     m_timer.stop();
     if (m_flashRun.isRunning())
         m_flashRun.cancel();
-    if (UpdateState != kIdle && UpdateState != kFailed && UpdateState != kFinished)
+    if (UpdateState != kIdle && UpdateState != kFailed && UpdateState != kFinished) {
         m_link.abandonSequence();
+        // A run closed halfway ends without its own outcome; the journal
+        // still records the attempt on the unit.
+        recordInJournal(firmwareJournalEntry(*this, m_link, false));
+    }
     if (m_link.rx.RawMode || m_link.baudRate() != kControllerBaud || !m_link.isPortOpen())
         restoreNormalLine();
     Check1 = false;

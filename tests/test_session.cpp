@@ -1,5 +1,6 @@
 #include "app/persist.h"
 #include "app/session.h"
+#include "files/journal.h"
 #include "sim/simulatedport.h"
 #include "support/casename.h"
 #include "support/eventpump.h"
@@ -451,4 +452,41 @@ TEST_F(SessionTest, ClosingLeavesCo2PassThroughAndClosesThePort)
     s.shutDown();
     EXPECT_EQ(leaves, 1) << "also when pass-through never started";
     EXPECT_FALSE(fakes[QStringLiteral("ttyUSB0")]->isOpen());
+}
+
+// --- the journal ------------------------------------------------------------------
+
+// The pages' writes reach the journal from the session, with the identity the
+// main "Read" found; the window and any other front end share it.
+TEST_F(SessionTest, PageWritesAreJournaledWithTheControllersIdentity)
+{
+    const QByteArray dataHomeBefore = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+    const Journal journal;
+    ports = {{QString::fromLatin1(kSimulatorPortName), QString()}};
+    AppSession &s = start();
+    ASSERT_TRUE(pumpUntil([&] { return !s.nav.identityLines()[3].isEmpty() && s.link.isIdle(); }));
+
+    s.nav.CommandDefauts_Click();
+    ASSERT_TRUE(pumpUntil([&] { return journal.read().entries.size() == 1; }));
+    s.nav.CommandWriteComms_Click(s.nav.commsFields());
+    ASSERT_TRUE(pumpUntil([&] { return journal.read().entries.size() == 2; }));
+    qputenv("XDG_DATA_HOME", dataHomeBefore);
+
+    const QList<JournalEntry> entries = journal.read().entries;
+    const struct
+    {
+        const char *job;
+        QList<int> registers;
+    } expected[] = {{"defaults", {}}, {"comms write", {0x21, 0x23}}};
+    for (int i = 0; i < 2; ++i) {
+        const JournalEntry &e = entries[i];
+        EXPECT_EQ(e.job, QLatin1String(expected[i].job));
+        EXPECT_EQ(e.registers, expected[i].registers) << expected[i].job;
+        EXPECT_EQ(e.outcome, JournalEntry::Outcome::Ok) << e.message.toStdString();
+        EXPECT_EQ(e.serial, QStringLiteral("K-1234"));
+        EXPECT_EQ(e.firmware, QStringLiteral("1.23"));
+        EXPECT_EQ(e.port, QString::fromLatin1(kSimulatorPortName));
+        EXPECT_FALSE(e.product.isEmpty());
+    }
 }

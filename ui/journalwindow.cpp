@@ -37,7 +37,6 @@ JournalWindow::JournalWindow(
     m_serial->setObjectName(QStringLiteral("serialFilter"));
     m_serial->setPlaceholderText(tr("Serial number, e.g. K-1234"));
     m_serial->setClearButtonEnabled(true);
-    m_serial->setText(connectedSerial);
     m_table->setObjectName(QStringLiteral("journalTable"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -236,6 +236,7 @@ void Form1::ApplyLanguage()
     m_menu.tools->setTitle(withAccelerator(text(118)));
     m_menu.fwupdate->setText(text(119));
     m_menu.fleet->setText(tr("Fleet"));
+    m_menu.journal->setText(tr("Journal"));
     m_menu.language->setTitle(withAccelerator(text(120)));
     m_defaults->setText(text(107));
     m_reset->setText(text(108));
