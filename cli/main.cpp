@@ -8,6 +8,7 @@
 #include "cli/helptext.h"
 #include "cli/portchoice.h"
 #include "cli/sessioncommand.h"
+#include "files/journal.h"
 #include "link/portname.h"
 
 #include <QCoreApplication>
@@ -67,6 +68,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     appidentity::Apply(QStringLiteral("kalvenor-cli"));
+    setJournalProblemReporter([](const QString &problem) { console::err(problem); });
     const CliParse parsed = parseCliArgs(app.arguments().mid(1));
     if (parsed.args.help) {
         std::fputs(helpText().toLocal8Bit().constData(), stdout);

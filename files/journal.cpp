@@ -21,6 +21,12 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcJournal, "kalvenor.journal")
 
+std::function<void(const QString &)> &problemReporter()
+{
+    static std::function<void(const QString &)> report;
+    return report;
+}
+
 QString text(const char *source)
 {
     return QCoreApplication::translate("Journal", source);
@@ -159,6 +165,15 @@ void recordInJournal(const JournalEntry &entry)
 {
     const Journal journal;
     const QString error = journal.append(entry);
-    if (!error.isEmpty())
+    if (error.isEmpty())
+        return;
+    if (problemReporter())
+        problemReporter()(error);
+    else
         qCWarning(lcJournal).noquote() << error;
+}
+
+void setJournalProblemReporter(std::function<void(const QString &problem)> report)
+{
+    problemReporter() = std::move(report);
 }

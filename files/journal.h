@@ -3,6 +3,7 @@
 #include "files/journalentry.h"
 
 #include <QString>
+#include <functional>
 
 class DeviceLink;
 
@@ -43,6 +44,11 @@ private:
 // firmware version. The job adds its files, registers and outcome.
 JournalEntry journalEntryFor(const DeviceLink &link, const QString &job);
 
-// Appends to the shared journal; a journal that cannot be written is said
-// as a warning and never stops the job that was done.
+// Appends to the shared journal; a journal that cannot be written is
+// reported and never stops the job that was done.
 void recordInJournal(const JournalEntry &entry);
+
+// Where recordInJournal reports a journal it could not write: by default a
+// warning of the category kalvenor.journal; kalvenor-cli says it on standard
+// error like every other problem.
+void setJournalProblemReporter(std::function<void(const QString &problem)> report);
