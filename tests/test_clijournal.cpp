@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -113,4 +114,36 @@ TEST_F(CliJournal, TruncatedLastLineIsSkippedWithAWarning)
     EXPECT_EQ(entries[0].value("files").toArray().at(0).toObject().value("path").toString(), path("unit.cfg"));
     ASSERT_EQ(listed.errLines().size(), 1) << listed.err.toStdString();
     EXPECT_TRUE(listed.err.contains(QStringLiteral("line 2 of the journal is damaged"))) << listed.err.toStdString();
+}
+
+// Several ports in one process: each controller's job is its own line, with
+// its own port, serial and file.
+TEST_F(CliJournal, EachPortOfARunOnSeveralPortsJournalsItsOwnLine)
+{
+    const CliRun run = runCli({QStringLiteral("--port"), m_unit.ptyPath(), QStringLiteral("--port"), m_other.ptyPath(),
+        QStringLiteral("save"), path("u-{serial}.cfg")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    const CliRun listed = runCli({QStringLiteral("journal"), QStringLiteral("--json")});
+    const QList<QJsonObject> entries = jsonLines(listed);
+    ASSERT_EQ(entries.size(), 2) << listed.out.toStdString();
+    QMap<QString, QJsonObject> bySerial;
+    for (const QJsonObject &entry : entries)
+        bySerial.insert(entry.value("serial").toString(), entry);
+    ASSERT_EQ(bySerial.keys(), (QStringList {"A-291", "B-7"}));
+    const struct
+    {
+        const char *serial;
+        const SimProcess &sim;
+    } units[] = {{"A-291", m_unit}, {"B-7", m_other}};
+    for (const auto &unit : units) {
+        const QJsonObject &entry = bySerial[QLatin1String(unit.serial)];
+        const QString file = path("u-") + QLatin1String(unit.serial) + QStringLiteral(".cfg");
+        EXPECT_EQ(entry.value("port").toString(), unit.sim.ptyPath());
+        EXPECT_EQ(entry.value("outcome").toString(), QStringLiteral("ok"));
+        const QJsonObject saved = entry.value("files").toArray().at(0).toObject();
+        EXPECT_EQ(saved.value("path").toString(), file);
+        EXPECT_EQ(saved.value("sha256").toString(),
+            QString::fromLatin1(QCryptographicHash::hash(fileContents(file), QCryptographicHash::Sha256).toHex()));
+    }
 }
