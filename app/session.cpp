@@ -213,8 +213,9 @@ void AppSession::chooseLanguage(const QString &dllName)
 
 void AppSession::shutDown()
 {
-    if (const auto &leave = nav.hooks().co2Leave)
-        leave();
+    // Also when this run never entered the pass-through: an earlier run may
+    // have left the controller in it.
+    co2.leave(Co2PassThrough::Leave::Always);
     m_portWatch.stop();
     co2.setRealTimers(false);
     link.stopTimer();

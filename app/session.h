@@ -63,7 +63,9 @@ public:
     void startUp();
     // Language menu: "English" (kEnglishDll) or "Deutsch" (kGermanDll).
     void chooseLanguage(const QString &dllName);
-    // Closing the window: leaves CO2 pass-through, closes the port.
+    // Closing the window: leaves the CO2 pass-through (a value half-written
+    // to the sensor is made whole first; "K 1" and "!" go out whenever the
+    // port is open), closes the port.
     void shutDown();
 
     // Text of a string ID in the current language.

@@ -5,6 +5,7 @@
 #include "link/devicelink.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 
 using namespace co2;
 
@@ -64,6 +65,16 @@ Co2Page::Co2Page(DeviceLink &link, QObject *parent)
     connect(&m_readTimer, &QTimer::timeout, this, &Co2Page::readTick);
     connect(&m_writeTimer, &QTimer::timeout, this, &Co2Page::writeTick);
     connect(&m_passThrough, &Co2PassThrough::updated, this, &Co2Page::apply);
+    connect(&m_passThrough, &Co2PassThrough::lineReceived, this, &Co2Page::afterSensorLine);
+    connect(&m_passThrough, &Co2PassThrough::lost, this, &Co2Page::onLost);
+    m_pairWaitTimer.setSingleShot(true);
+    m_pairWaitTimer.setInterval(kPairWait);
+    connect(&m_pairWaitTimer, &QTimer::timeout, this, &Co2Page::pairWaitExpired);
+    // Controller commands would go to the sensor while the pass-through is
+    // on: every sequence (page reads, Read/Write, files, wizards) and every
+    // single command leaves it first.
+    connect(&link, &DeviceLink::sequenceStarted, this, &Co2Page::leaveForController);
+    connect(&link, &DeviceLink::aboutToSendInPassThrough, this, &Co2Page::leaveForController);
 }
 
 void Co2Page::setRealTimers(bool on)
@@ -84,18 +95,120 @@ void Co2Page::setTimer(QTimer &timer, bool running)
 void Co2Page::enter()
 {
     m_passThrough.Co2EnterMode();
-    Co2StartRead();
+    emit activeChanged(active());
+    if (active())
+        Co2StartRead();
 }
 
-// Sequences still running would go on writing sensor commands to a
-// controller that is no longer passing them through.
-void Co2Page::leave()
+void Co2Page::stopSequences()
 {
     Co2ReadStep = kStepIdle;
     Co2WriteStep = kStepIdle;
     setTimer(m_readTimer, false);
     setTimer(m_writeTimer, false);
-    m_passThrough.Co2LeaveMode();
+    // A write still queued never went out: nothing of it is in the sensor.
+    if (m_queuedPair)
+        m_passThrough.parser().forgetWrite(m_queuedPair->highAddress);
+    m_queuedPair.reset();
+}
+
+// Sequences still running would go on writing sensor commands to a
+// controller that is no longer passing them through.
+void Co2Page::leave(Co2PassThrough::Leave when)
+{
+    if (startLeave(when))
+        return;
+    QEventLoop loop;
+    connect(this, &Co2Page::left, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool Co2Page::startLeave(Co2PassThrough::Leave when)
+{
+    if (when == Co2PassThrough::Leave::Always)
+        m_leaveWhen = when;
+    if (m_leaving)
+        return false;
+    stopSequences();
+    if (!m_openPairs.empty() && active()) {
+        m_leaving = true;
+        m_pairWaitTimer.start();
+        return false;
+    }
+    finishLeave();
+    return true;
+}
+
+void Co2Page::pairWaitExpired()
+{
+    if (!m_leaving)
+        return;
+    // No echo: the high byte may or may not be in the sensor. The old one
+    // written back leaves the old value whole either way; without it, the
+    // new value is written whole.
+    for (const auto &[high, pair] : m_openPairs) {
+        if (pair.oldHigh) {
+            m_passThrough.Co2Send(writeParamCommand(high, *pair.oldHigh));
+        } else {
+            m_passThrough.Co2Send(writeParamCommand(high, pair.highByte));
+            m_passThrough.Co2Send(writeParamCommand(high + 1, pair.lowByte));
+        }
+    }
+    finishLeave();
+}
+
+void Co2Page::finishLeave()
+{
+    m_pairWaitTimer.stop();
+    m_leaving = false;
+    m_openPairs.clear();
+    m_passThrough.parser().forgetWrites();
+    const bool wasActive = active();
+    m_passThrough.Co2LeaveMode(std::exchange(m_leaveWhen, Co2PassThrough::Leave::IfEntered));
+    if (wasActive)
+        emit activeChanged(false);
+    emit left();
+}
+
+// The echo of a high byte made the parser send the low byte: that pair is
+// whole again.
+void Co2Page::afterSensorLine()
+{
+    for (auto it = m_openPairs.begin(); it != m_openPairs.end();) {
+        if (m_passThrough.parser().pendingLowByte(it->first))
+            ++it;
+        else
+            it = m_openPairs.erase(it);
+    }
+    if (m_leaving && m_openPairs.empty())
+        finishLeave();
+}
+
+// The port went away: nothing can be finished or sent. The page stops and
+// stays stopped until it is entered again.
+void Co2Page::onLost()
+{
+    stopSequences();
+    m_openPairs.clear();
+    m_pairWaitTimer.stop();
+    m_leaveWhen = Co2PassThrough::Leave::IfEntered;
+    emit activeChanged(false);
+    if (std::exchange(m_leaving, false))
+        emit left();
+}
+
+void Co2Page::leaveForController()
+{
+    if (active() || m_passThrough.leaveOwed() || readRunning() || writeRunning())
+        leave();
+}
+
+std::vector<int> Co2Page::openPairs() const
+{
+    std::vector<int> out;
+    for (const auto &entry : m_openPairs)
+        out.push_back(entry.first);
+    return out;
 }
 
 void Co2Page::Co2StartRead()
@@ -104,12 +217,17 @@ void Co2Page::Co2StartRead()
         {&m_fields.CO2Text1, &m_fields.CO2Text2, &m_fields.CO2Text8, &m_fields.CO2Text9, &m_fields.CO2Text6})
         field->clear();
     emit fieldsChanged();
+    emit readStarted();
     Co2ReadStep = kReadStart;
     setTimer(m_readTimer, true);
 }
 
 void Co2Page::Co2QueueWrite(const QString &command)
 {
+    // A write queued and not yet sent is replaced by this one.
+    if (m_queuedPair && Co2WriteStep >= 0 && Co2WriteStep <= 1)
+        m_passThrough.parser().forgetWrite(m_queuedPair->highAddress);
+    m_queuedPair.reset();
     Co2PendingCmd = command;
     Co2WriteStep = 0;
     setTimer(m_writeTimer, true);
@@ -147,7 +265,9 @@ void Co2Page::writeTick()
         m_passThrough.Co2Send(modeCommand(false));
         break;
     case 1:
-        m_passThrough.Co2Send(Co2PendingCmd);
+        if (m_passThrough.Co2Send(Co2PendingCmd) && m_queuedPair)
+            m_openPairs[m_queuedPair->highAddress] = *m_queuedPair;
+        m_queuedPair.reset();
         break;
     case kLastWriteStep:
         m_passThrough.Co2Send(modeCommand(true));
@@ -167,13 +287,24 @@ void Co2Page::writeTick()
 
 Co2ButtonResult Co2Page::CO2Button_Click(int index, const Co2Fields &typed)
 {
+    if (index == UpdateAll) {
+        // What was typed is not the sensor's: the fields keep only what the
+        // sensor reported, and the read empties the ones it reads again. A
+        // page that was left (a controller sequence, a lost port) is
+        // entered again.
+        if (active())
+            Co2StartRead();
+        else
+            enter();
+        return {active(), false, 0, {}};
+    }
+    // Nothing reaches the sensor from a page that was left.
+    if (!active())
+        return {};
     const QString level = m_fields.CO2ppmLabel;
     m_fields = typed;
     m_fields.CO2ppmLabel = level; // display only
     switch (index) {
-    case UpdateAll:
-        Co2StartRead();
-        return {true, false, 0, {}};
     case WriteFilter: {
         // The filter goes out as the digits typed: the only text the
         // sensor's "A" takes, and nothing else can ride along to the sensor.
@@ -239,8 +370,11 @@ Co2ButtonResult Co2Page::queuePair(int highAddress, std::optional<Limited> value
 {
     if (!value)
         return {};
-    m_passThrough.parser().expectWrite(highAddress, lowByte(value->value));
     Co2QueueWrite(writeParamCommand(highAddress, highByte(value->value)));
+    m_passThrough.parser().expectWrite(highAddress, lowByte(value->value));
+    const std::optional<int> old = m_passThrough.parser().reportedPair(highAddress);
+    m_queuedPair = PairWrite {highAddress, highByte(value->value), lowByte(value->value),
+        old ? std::optional<int>(highByte(*old)) : std::nullopt};
     return {true, value->limited, value->value, Co2PendingCmd};
 }
 

@@ -144,7 +144,9 @@ void Co2Parser::pairRead(int highAddress, int lowByte, Field field, LineReaction
     const auto high = m_readHigh.find(highAddress);
     if (high == m_readHigh.end())
         return;
-    out.updates.push_back({field, high->second * kByteValues + lowByte});
+    const int value = high->second * kByteValues + lowByte;
+    out.updates.push_back({field, value});
+    m_reported[highAddress] = value;
     m_readHigh.erase(high);
 }
 
@@ -200,6 +202,12 @@ std::optional<int> Co2Parser::pendingLowByte(int highAddress) const
 {
     const auto it = m_writeLow.find(highAddress);
     return it == m_writeLow.end() ? std::nullopt : std::optional<int>(it->second);
+}
+
+std::optional<int> Co2Parser::reportedPair(int highAddress) const
+{
+    const auto it = m_reported.find(highAddress);
+    return it == m_reported.end() ? std::nullopt : std::optional<int>(it->second);
 }
 
 std::optional<int> Co2Parser::memoryByte(int address) const

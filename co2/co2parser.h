@@ -76,6 +76,12 @@ public:
     // highAddress, and the sensor's echo of it is to be answered with lowByte.
     void expectWrite(int highAddress, int lowByte);
     std::optional<int> pendingLowByte(int highAddress) const;
+    // The write's low byte will not be sent: the write was given up.
+    void forgetWrite(int highAddress) { m_writeLow.erase(highAddress); }
+    void forgetWrites() { m_writeLow.clear(); }
+    // The 16-bit value the sensor last reported for a pair, by its high
+    // address: what a write that cannot be finished puts back.
+    std::optional<int> reportedPair(int highAddress) const;
 
     // Last CO2 reading ("Z"), and the sensor memory bytes "R" has read.
     std::optional<int> Co2Level;
@@ -91,4 +97,5 @@ private:
     std::map<int, int> m_readHigh; // high byte of a pair being read back, by its address
     std::map<int, int> m_writeLow; // low byte a write still has to send, by the high address
     std::map<int, int> m_memory;
+    std::map<int, int> m_reported; // last value read back, by the high address
 };

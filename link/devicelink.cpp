@@ -67,6 +67,8 @@ void DeviceLink::setBaudRate(int baud)
 
 void DeviceLink::SendMsg(const QString &command)
 {
+    if (Co2PassThrough)
+        emit aboutToSendInPassThrough();
     // A closed port is opened and the command goes out on it; a port that
     // will not open ends the running sequence rather than leaving it
     // waiting for a reply that cannot come.

@@ -137,6 +137,10 @@ signals:
     void portChanged();
     // loadQueue() is about to replace the queue with a new sequence.
     void sequenceStarted();
+    // SendMsg() is about to send a controller command while the CO2
+    // pass-through is on, where the sensor would receive it; a slot leaves
+    // the pass-through first.
+    void aboutToSendInPassThrough();
     // The command on the line got its reply (a sequence's command only).
     void commandAnswered(const QString &command);
     // The command on the line went without a reply for kTimeoutTicks. A slot

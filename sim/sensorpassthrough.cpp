@@ -47,7 +47,8 @@ QByteArrayView SensorPassThrough::pass(QByteArrayView bytes, SimTime now)
         }
         if (!m_input.isEmpty()) {
             const bool wasStreaming = m_sensor.streaming();
-            queueLine(now + m_options.turnaround, m_sensor.handle(m_input, now));
+            const SimTime delay = m_input.startsWith("P ") ? m_options.co2EchoDelay : SimTime {0};
+            queueLine(now + m_options.turnaround + delay, m_sensor.handle(m_input, now));
             if (!wasStreaming && m_sensor.streaming())
                 m_nextLevel = now + m_options.co2StreamInterval;
         }

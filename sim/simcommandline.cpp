@@ -42,6 +42,9 @@ constexpr OptionText kOptions[] = {
     {"co2-gather-ms", "MS",
         "CO2 sensor fault: the sensor's lines within MS of the first go out in one write, as USB adapters "
         "deliver them."},
+    {"co2-echo-ms", "MS",
+        "CO2 sensor fault: the echo of a parameter write (P NN V) leaves MS later than the other answers; the "
+        "value is stored at once."},
     {"record", "FILE",
         "Write one line per received command: milliseconds since start, a space, the command (boot loader "
         "commands too, such as N#)."},
@@ -235,6 +238,7 @@ bool SimCommandLine::apply()
     milliseconds("co2-stream-ms", m_options.co2StreamInterval);
     number("co2-split", m_options.co2SplitPieces, 1, 1'000);
     milliseconds("co2-gather-ms", m_options.co2Gather);
+    milliseconds("co2-echo-ms", m_options.co2EchoDelay);
     m_options.keepProductConfig = isSet("keep-product-config");
     m_recordPath = value("record");
     number("corrupt-page", m_options.corruptPage, 0, std::numeric_limits<int>::max());

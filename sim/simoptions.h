@@ -56,6 +56,10 @@ struct SimOptions
     SimTime co2StreamInterval = std::chrono::seconds(1); // a level line this often in stream mode; 0 = none
     int co2SplitPieces = 1; // every write of the sensor goes out in this many pieces
     SimTime co2Gather {0}; // the sensor's lines within this window of the first go out in one write
+    // The echo of a parameter write ("P NN V") leaves this much later than the
+    // other answers, so a test can stop the tool between a 16-bit value's
+    // high byte and its low byte. The value is stored at once.
+    SimTime co2EchoDelay {0};
 
     // The processor's boot loader, which ":SAMBA#" starts.
     bool bootLoaderSilent = false; // fault: after ":SAMBA#" nothing answers at all

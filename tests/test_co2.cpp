@@ -10,7 +10,9 @@
 #include "support/linkfixture.h"
 #include "support/qtprint.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using co2::Field;
@@ -521,4 +523,255 @@ TEST_F(Co2PageTest, AWriteStartedDuringAReadCompletesWithItsOwnLowByte)
     sensor(" P 00005 00054\r\n");
     EXPECT_EQ(fresh(), texts({"P 06 0\r\n"}));
     EXPECT_EQ(page.fields().CO2Text2, QStringLiteral("400"));
+}
+
+// --- leaving between a value's two bytes ---------------------------------------
+
+// The ambient concentration 1234 (high 4, low 210) with its high byte out and
+// no echo yet; the sensor reported 400 (high 1) before when `reported`.
+class Co2PairLeave : public Co2PageTest
+{
+protected:
+    void highByteOut(bool reported)
+    {
+        page.enter();
+        if (reported)
+            sensor(" p 00010 00001\r\n p 00011 00144\r\n");
+        Co2Fields typed = page.fields();
+        typed.CO2Text2 = QStringLiteral("1234");
+        ASSERT_TRUE(page.CO2Button_Click(Co2Page::WriteAmbient, typed).acted);
+        page.writeTick();
+        page.writeTick();
+        ASSERT_EQ(page.openPairs(), std::vector<int> {co2::kAmbientHigh});
+        fresh();
+    }
+};
+
+struct PairLeaveCase
+{
+    const char *name;
+    bool reported; // the sensor reported the pair before the write
+    const char *echo; // what the sensor sends during the wait; nullptr: nothing
+    QStringList sent; // from the leave on
+};
+
+class Co2PairLeaveCases : public Co2PairLeave, public ::testing::WithParamInterface<PairLeaveCase>
+{
+};
+
+TEST_P(Co2PairLeaveCases, FinishesThePairBeforeLeaving)
+{
+    const PairLeaveCase &c = GetParam();
+    highByteOut(c.reported);
+    QSignalSpy left(&page, &Co2Page::left);
+    EXPECT_FALSE(page.startLeave());
+    EXPECT_TRUE(fresh().isEmpty()) << "nothing goes out while the echo may still come";
+    EXPECT_TRUE(link.Co2PassThrough);
+    page.readTick();
+    page.writeTick();
+    EXPECT_TRUE(fresh().isEmpty()) << "the sequences stopped";
+    if (c.echo)
+        sensor(c.echo);
+    else
+        page.pairWaitExpired();
+    EXPECT_EQ(fresh(), c.sent);
+    EXPECT_EQ(left.count(), 1);
+    EXPECT_FALSE(link.Co2PassThrough);
+    EXPECT_FALSE(page.leaving());
+    page.pairWaitExpired();
+    sensor(" P 00010 00004\r\n");
+    EXPECT_TRUE(fresh().isEmpty()) << "nothing after the leave";
+}
+
+INSTANTIATE_TEST_SUITE_P(Co2, Co2PairLeaveCases,
+    ::testing::Values(PairLeaveCase {"echo in time sends the low byte", true, " P 00010 00004\r\n",
+                          texts({"P 11 210\r\n", "K 1\r\n", "!"})},
+        PairLeaveCase {"no echo writes the old high byte back", true, nullptr, texts({"P 10 1\r\n", "K 1\r\n", "!"})},
+        PairLeaveCase {"no echo and no old value writes the new value whole", false, nullptr,
+            texts({"P 10 4\r\n", "P 11 210\r\n", "K 1\r\n", "!"})}),
+    ByCaseName());
+
+TEST_F(Co2PairLeave, LeaveWaitsInTheEventLoopAtMostThePairWait)
+{
+    highByteOut(true);
+    page.setPairWait(std::chrono::milliseconds(30));
+    QElapsedTimer clock;
+    clock.start();
+    page.leave();
+    EXPECT_GE(clock.elapsed(), 30);
+    EXPECT_EQ(fresh(), texts({"P 10 1\r\n", "K 1\r\n", "!"}));
+
+    // The echo arriving during the wait ends it at once.
+    highByteOut(true);
+    QTimer::singleShot(5, [this] { sensor(" P 00010 00004\r\n"); });
+    page.setPairWait(std::chrono::seconds(20));
+    clock.restart();
+    page.leave();
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(fresh(), texts({"P 11 210\r\n", "K 1\r\n", "!"}));
+}
+
+TEST_F(Co2PageTest, AWriteQueuedButNotSentLeavesAtOnceAndItsEchoIsNotAnswered)
+{
+    page.enter();
+    Co2Fields typed = page.fields();
+    typed.CO2Text2 = QStringLiteral("1234");
+    page.CO2Button_Click(Co2Page::WriteAmbient, typed);
+    page.writeTick(); // "K 0"; the high byte is still to come
+    fresh();
+    EXPECT_TRUE(page.startLeave());
+    EXPECT_EQ(fresh(), texts({"K 1\r\n", "!"}));
+    EXPECT_FALSE(page.passThrough().parser().pendingLowByte(co2::kAmbientHigh));
+}
+
+// --- a lost port --------------------------------------------------------------
+
+TEST_F(Co2PairLeave, ALostPortStopsThePageUntilItIsEnteredAgain)
+{
+    highByteOut(true);
+    page.Co2StartRead();
+    QSignalSpy activity(&page, &Co2Page::activeChanged);
+    fake->hangUp();
+    EXPECT_FALSE(page.active());
+    ASSERT_EQ(activity.count(), 1);
+    EXPECT_FALSE(activity[0][0].toBool());
+    EXPECT_FALSE(page.readRunning());
+    EXPECT_FALSE(page.writeRunning());
+    EXPECT_TRUE(page.openPairs().empty());
+
+    // The port comes back; the controller behind it hears no sensor command.
+    ASSERT_TRUE(link.openPort().ok());
+    for (int i = 0; i < 20; ++i) {
+        page.readTick();
+        page.writeTick();
+    }
+    sensor(" P 00010 00004\r\n");
+    Co2Fields typed = page.fields();
+    typed.CO2Text2 = QStringLiteral("500");
+    EXPECT_FALSE(page.CO2Button_Click(Co2Page::WriteAmbient, typed).acted);
+    EXPECT_FALSE(page.CO2Button_Click(Co2Page::Calibrate).acted);
+    page.pairWaitExpired();
+    EXPECT_TRUE(fresh().isEmpty());
+
+    // Entering again: the pass-through and the read, as on a first visit.
+    page.enter();
+    EXPECT_TRUE(page.active());
+    page.readTick();
+    page.readTick();
+    EXPECT_EQ(fresh(), texts({":SZ#", "K 0\r\n"}));
+}
+
+TEST_F(Co2PageTest, UpdateAllOnAPageThatWasLeftEntersItAgain)
+{
+    page.enter();
+    page.leave();
+    fresh();
+    EXPECT_TRUE(page.CO2Button_Click(Co2Page::UpdateAll).acted);
+    EXPECT_TRUE(page.active());
+    EXPECT_EQ(fresh(), texts({":SZ#"}));
+}
+
+// --- controller commands while the page holds the pass-through ----------------------
+
+struct ControllerCommandCase
+{
+    const char *name;
+    std::function<void(DeviceLink &)> send;
+    const char *command;
+};
+
+class Co2ControllerCommand : public Co2PairLeave, public ::testing::WithParamInterface<ControllerCommandCase>
+{
+};
+
+TEST_P(Co2ControllerCommand, LeavesThePassThroughFirst)
+{
+    page.enter();
+    fresh();
+    GetParam().send(link);
+    EXPECT_EQ(
+        fresh(), QStringList({QStringLiteral("K 1\r\n"), QStringLiteral("!"), QLatin1String(GetParam().command)}));
+    EXPECT_FALSE(link.Co2PassThrough);
+    // The controller's reply reaches the link's reply path, not the sensor parser.
+    const QByteArray reply = QByteArray(GetParam().command).replace(':', '!');
+    fake->receive(reply);
+    EXPECT_TRUE(link.log.text().contains(QStringLiteral("[Rx] ") + QString::fromLatin1(reply)))
+        << link.log.text().toStdString();
+}
+
+TEST_P(Co2ControllerCommand, FinishesAHalfWrittenValueFirst)
+{
+    highByteOut(true);
+    QTimer::singleShot(5, [this] { sensor(" P 00010 00004\r\n"); });
+    GetParam().send(link);
+    EXPECT_EQ(fresh(),
+        QStringList({QStringLiteral("P 11 210\r\n"), QStringLiteral("K 1\r\n"), QStringLiteral("!"),
+            QLatin1String(GetParam().command)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Co2, Co2ControllerCommand,
+    ::testing::Values(
+        ControllerCommandCase {"a sequence", [](DeviceLink &l) { l.loadQueue({QStringLiteral(":R01#")}, 1); }, ":R01#"},
+        ControllerCommandCase {"a single command", [](DeviceLink &l) { l.SendMsg(QStringLiteral(":SD#")); }, ":SD#"}),
+    ByCaseName());
+
+TEST_F(Co2PageTest, AControllerSequenceSendsALeaveStillOwedFirst)
+{
+    page.enter();
+    fake->hangUp();
+    ASSERT_TRUE(page.passThrough().leaveOwed());
+    fresh();
+    link.loadQueue({QStringLiteral(":R01#")}, 1);
+    EXPECT_EQ(fresh(), texts({"K 1\r\n", "!", ":R01#"}));
+    EXPECT_FALSE(page.passThrough().leaveOwed());
+}
+
+// --- closing -------------------------------------------------------------------
+
+TEST_F(Co2PageTest, LeavingAlwaysSendsTheLeaveWheneverThePortIsOpen)
+{
+    const struct
+    {
+        const char *name;
+        Co2PassThrough::Leave when;
+        bool portOpen;
+        QStringList sent;
+    } cases[] = {
+        {"asked always, port open", Co2PassThrough::Leave::Always, true, texts({"K 1\r\n", "!"})},
+        {"only if entered", Co2PassThrough::Leave::IfEntered, true, {}},
+        {"port closed", Co2PassThrough::Leave::Always, false, {}},
+    };
+    for (const auto &c : cases) {
+        if (c.portOpen)
+            ASSERT_TRUE(link.openPort().ok());
+        else
+            link.closePort();
+        fresh();
+        page.leave(c.when);
+        EXPECT_EQ(fresh(), c.sent) << c.name;
+        EXPECT_EQ(link.isPortOpen(), c.portOpen) << c.name << ": a closed port stays closed";
+    }
+}
+
+// --- "Update all" --------------------------------------------------------------------
+
+TEST_F(Co2PageTest, UpdateAllShowsOnlyWhatTheSensorReported)
+{
+    page.enter();
+    sensor(" p 00007 00001\r\n p 00016 00050\r\n p 00008 00001\r\n p 00009 00144\r\n");
+    Co2Fields typed = page.fields();
+    typed.CO2Combo1 = 0;
+    typed.CO2Text10 = QStringLiteral("9"); // proportion, reported 50
+    typed.CO2Text11 = QStringLiteral("700"); // threshold, never reported
+    typed.CO2Text2 = QStringLiteral("777"); // ambient, never reported
+    typed.CO2Text6 = QStringLiteral("450"); // concentration, reported 400
+    QSignalSpy started(&page, &Co2Page::readStarted);
+    page.CO2Button_Click(Co2Page::UpdateAll, typed);
+    EXPECT_EQ(started.count(), 1);
+    const Co2Fields &f = page.fields();
+    EXPECT_EQ(f.CO2Combo1, 1);
+    EXPECT_EQ(f.CO2Text10, QStringLiteral("50"));
+    EXPECT_TRUE(f.CO2Text11.isEmpty());
+    EXPECT_TRUE(f.CO2Text2.isEmpty());
+    EXPECT_TRUE(f.CO2Text6.isEmpty()) << "read again";
 }

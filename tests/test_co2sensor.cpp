@@ -3,6 +3,7 @@
 // the in-process port.
 
 #include "co2/co2page.h"
+#include "device/navigation.h"
 #include "link/devicelink.h"
 #include "sim/controllersession.h"
 #include "sim/simulatedport.h"
@@ -190,6 +191,31 @@ INSTANTIATE_TEST_SUITE_P(Co2Sensor, SensorDelivery,
             "lines of 50 ms in one write", 1, 50ms, {" a 00016\r\n p 00007 00001\r\n", " p 00016 00050\r\n"}}),
     ByCaseName());
 
+TEST(Co2Sensor, AParameterWriteIsStoredAtOnceAndEchoedAfterItsDelay)
+{
+    SimOptions options = quietSensor();
+    options.co2EchoDelay = 300ms;
+    ControllerSession session(options);
+    session.receive(":SZ#", kStart);
+    session.receive("P 10 4\r\np 07\r\n", kStart);
+    EXPECT_EQ(session.sensor().sensor().parameter(10), 4) << "stored before the echo";
+    std::vector<std::pair<SimTime, QByteArray>> writes;
+    for (const Delivery &d : session.unprompted(1s).deliveries)
+        writes.emplace_back(d.due, d.bytes);
+    EXPECT_EQ(writes,
+        (std::vector<std::pair<SimTime, QByteArray>> {{kStart, " p 00007 00001\r\n"}, {300ms, " P 00010 00004\r\n"}}));
+}
+
+TEST(Co2Sensor, AnEchoNotYetSentStaysWithTheSensorWhenThePassThroughEnds)
+{
+    SimOptions options = quietSensor();
+    options.co2EchoDelay = 300ms;
+    ControllerSession session(options);
+    session.receive(":SZ#", kStart);
+    session.receive("P 10 4\r\n!", kStart);
+    EXPECT_TRUE(session.unprompted(1s).deliveries.empty());
+}
+
 // --- the page against the in-process simulated controller ----------------------
 
 class Co2OnSimulator : public ::testing::Test
@@ -283,4 +309,95 @@ TEST_F(Co2OnSimulator, LeavingThePageLetsTheControllerAnswerAgain)
     EXPECT_EQ(link.tables.RTable[1], 0x1000D02A);
     EXPECT_FALSE(port->session().sensor().active());
     EXPECT_EQ(received(), (QStringList {QStringLiteral(":SZ#"), QStringLiteral(":R01#")}));
+}
+
+// --- stopping between a value's two bytes ------------------------------------------
+
+// The sensor echoes parameter writes late; the page writes the ambient
+// concentration 1234 (400 before) and is stopped once the high byte is out.
+struct StopCase
+{
+    const char *name;
+    std::chrono::milliseconds echoDelay;
+    std::chrono::milliseconds pairWait;
+    std::function<void(DeviceLink &, Co2Page &)> stop;
+    int value; // what the sensor holds afterwards
+};
+
+class Co2StopBetweenBytes : public ::testing::TestWithParam<StopCase>
+{
+protected:
+    void SetUp() override
+    {
+        SimOptions options;
+        options.turnaround = 1ms;
+        options.co2EchoDelay = GetParam().echoDelay;
+        auto owned = std::make_unique<SimulatedPort>(options);
+        port = owned.get();
+        port->setRecording(true);
+        link.setPort(std::move(owned), QString::fromLatin1(kSimulatorPortName));
+        ASSERT_TRUE(link.openPort().ok());
+        link.startTimer();
+    }
+    int ambient() const
+    {
+        const Co2SensorModel &sensor = port->session().sensor().sensor();
+        return sensor.parameter(10) * 256 + sensor.parameter(11);
+    }
+
+    DeviceLink link;
+    SimulatedPort *port = nullptr;
+    Co2Page page {link};
+};
+
+TEST_P(Co2StopBetweenBytes, LeavesTheOldOrTheNewValueNeverAMix)
+{
+    page.setRealTimers(true);
+    page.setPairWait(GetParam().pairWait);
+    page.enter();
+    ASSERT_TRUE(pumpUntil([&] { return !page.readRunning() && !page.fields().CO2Text2.isEmpty(); }));
+    ASSERT_EQ(page.fields().CO2Text2, QStringLiteral("400"));
+    Co2Fields typed = page.fields();
+    typed.CO2Text2 = QStringLiteral("1234");
+    ASSERT_TRUE(page.CO2Button_Click(Co2Page::WriteAmbient, typed).acted);
+    ASSERT_TRUE(pumpUntil([&] { return !page.openPairs().empty(); }));
+    ASSERT_EQ(ambient(), 4 * 256 + 144) << "the high byte is in, the low byte not yet";
+
+    GetParam().stop(link, page);
+    EXPECT_FALSE(page.leaving());
+    EXPECT_FALSE(link.Co2PassThrough);
+    ASSERT_TRUE(pumpUntil([&] { return !port->hasPending(); }));
+    EXPECT_FALSE(port->session().sensor().active()) << "the controller left the pass-through";
+    EXPECT_EQ(ambient(), GetParam().value);
+}
+
+const auto leavePage = [](DeviceLink &, Co2Page &page) { page.leave(); };
+const auto mainRead = [](DeviceLink &link, Co2Page &) {
+    Navigation nav(link, [](int16_t) { return QString(); });
+    nav.mainRead();
+    ASSERT_TRUE(pumpUntil([&] { return link.isIdle(); }));
+    EXPECT_EQ(link.tables.RTable[1], 0x1000D02A) << "the controller answered the read";
+};
+
+INSTANTIATE_TEST_SUITE_P(Co2, Co2StopBetweenBytes,
+    ::testing::Values(StopCase {"leaving, echo within the wait", 300ms, 1000ms, leavePage, 1234},
+        StopCase {"leaving, echo too late", 3000ms, 300ms, leavePage, 400},
+        StopCase {"a main read, echo within the wait", 300ms, 1000ms, mainRead, 1234},
+        StopCase {"a main read, echo too late", 3000ms, 300ms, mainRead, 400}),
+    ByCaseName());
+
+TEST_F(Co2OnSimulator, AMainReadOnTheCo2PageLeavesThePassThroughFirst)
+{
+    link.startTimer();
+    page.enter();
+    runRead();
+    Navigation nav(link, [](int16_t) { return QString(); });
+    nav.mainRead();
+    ASSERT_TRUE(pumpUntil([&] { return link.isIdle(); }));
+    EXPECT_FALSE(port->session().sensor().active());
+    EXPECT_EQ(link.tables.RTable[1], 0x1000D02A);
+    const QStringList commands = received();
+    ASSERT_GE(commands.size(), 2);
+    EXPECT_EQ(commands[0], QStringLiteral(":SZ#"));
+    EXPECT_TRUE(commands[1].startsWith(QLatin1Char(':'))) << "the read reached the controller";
 }

@@ -445,13 +445,13 @@ TEST_F(LanguageTest, AMissingCatalogueFallsBackToEnglish)
 TEST_F(SessionTest, ClosingLeavesCo2PassThroughAndClosesThePort)
 {
     AppSession &s = start();
-    int leaves = 0;
-    PageHooks hooks;
-    hooks.co2Leave = [&] { ++leaves; };
-    s.nav.setHooks(hooks);
+    FakePort *port = fakes[QStringLiteral("ttyUSB0")];
+    ASSERT_TRUE(port->isOpen());
+    port->written.clear();
     s.shutDown();
-    EXPECT_EQ(leaves, 1) << "also when pass-through never started";
-    EXPECT_FALSE(fakes[QStringLiteral("ttyUSB0")]->isOpen());
+    // The leave rescues a controller an earlier run left in the pass-through.
+    EXPECT_EQ(port->written, (QList<QByteArray> {"K 1\r\n", "!"})) << "also when pass-through never started";
+    EXPECT_FALSE(port->isOpen());
 }
 
 // --- the journal ------------------------------------------------------------------
