@@ -33,8 +33,11 @@ StopSignals *StopSignals::install(QObject *parent)
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0)
-        return nullptr;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        if (::sigaction(signal, &action, nullptr) != 0)
+            return nullptr;
+    }
+    ::signal(SIGPIPE, SIG_IGN);
     auto *stop = new StopSignals(parent);
     auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, stop);
     connect(notifier, &QSocketNotifier::activated, stop, &StopSignals::onSignal);

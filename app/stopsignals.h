@@ -2,10 +2,12 @@
 
 #include <QObject>
 
-// SIGINT (Ctrl-C) and SIGTERM as a Qt signal: the handler only writes a byte
-// to a socket pair, and the stop is told in the event loop, where a program
-// can still leave the controller as it should (the CO2 pass-through) before
-// it ends. One per process.
+// SIGINT (Ctrl-C), SIGTERM, SIGHUP (the terminal or ssh session closed) and
+// SIGQUIT as a Qt signal: the handler only writes a byte to a socket pair,
+// and the stop is told in the event loop, where a program can still leave
+// the controller as it should (the CO2 pass-through) before it ends. Writing
+// to a closed terminal or pipe after a hang-up must not end the program
+// before that either, so SIGPIPE is ignored. One per process.
 class StopSignals : public QObject
 {
     Q_OBJECT

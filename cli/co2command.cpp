@@ -89,8 +89,9 @@ Target targetOf(const QString &name)
 }
 
 // The pass-through for one command: on while it lives, and left whatever
-// ends the command (done, an error, Ctrl-C or SIGTERM, a lost line), since a
-// controller left in it answers none of its own commands.
+// ends the command (done, an error, a stop signal, a lost line), since a
+// controller left in it answers none of its own commands. A value whose
+// high byte is out is made whole before the leave (Co2Page::leave).
 class Co2Run : public QObject
 {
 public:
@@ -184,8 +185,11 @@ public:
     }
 
     bool interrupted() const { return (m_stop && m_stop->received()) || !m_lost.isEmpty(); }
-    int interruptedExit() const
+    int interruptedExit()
     {
+        // Left before anything is printed: after a hang-up the terminal may
+        // be gone.
+        m_page.leave();
         if (!m_lost.isEmpty()) {
             console::err(QStringLiteral("connection lost: %1").arg(m_lost));
             return kExitNoAnswer;
