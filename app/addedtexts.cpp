@@ -466,6 +466,11 @@ constexpr std::array kGerman = {
     Text {"Serial:", "Seriennummer:"},
     Text {"Serial number, e.g. K-1234", "Seriennummer, z. B. K-1234"},
     Text {"The journal could not be exported to %1: %2", "Das Journal konnte nicht nach %1 exportiert werden: %2"},
+    // The CO2 sensor page.
+    Text {"Calibrate the CO2 sensor to the ambient concentration now?\n\nThe sensor takes its present reading to "
+          "be the ambient concentration (%1 ppm) from then on.",
+        "Den CO2-Sensor jetzt auf die Umgebungskonzentration kalibrieren?\n\nDer Sensor setzt seinen jetzigen "
+        "Messwert von da an der Umgebungskonzentration (%1 ppm) gleich."},
 };
 
 const QHash<QString, QString> &germanTexts()

@@ -138,21 +138,29 @@ QPushButton *Co2Frame::makeButton(int index, const QString &caption)
     return b;
 }
 
+void Co2Frame::setActive(bool active)
+{
+    for (auto &[index, b] : m_buttons) {
+        if (index != Co2Page::UpdateAll)
+            b->setEnabled(active);
+    }
+}
+
 QPushButton *Co2Frame::button(int index) const
 {
     const auto it = m_buttons.find(index);
     return it == m_buttons.end() ? nullptr : it->second;
 }
 
-void Co2Frame::setFields(const Co2Fields &fields)
+void Co2Frame::setFields(const Co2Fields &fields, bool all)
 {
-    if (fields.CO2ppmLabel != m_shown.CO2ppmLabel)
+    if (all || fields.CO2ppmLabel != m_shown.CO2ppmLabel)
         m_level->setText(fields.CO2ppmLabel);
     for (const auto &[member, edit] : m_texts) {
-        if (fields.*member != m_shown.*member)
+        if (all || fields.*member != m_shown.*member)
             edit->setText(fields.*member);
     }
-    if (fields.CO2Combo1 != m_shown.CO2Combo1)
+    if (all || fields.CO2Combo1 != m_shown.CO2Combo1)
         m_status->setCurrentIndex(
             fields.CO2Combo1 >= 0 && fields.CO2Combo1 < m_status->count() ? fields.CO2Combo1 : -1);
     m_shown = fields;

@@ -25,8 +25,12 @@ public:
 
     // Only the fields whose value changed since the last call are set, so
     // the level arriving every second does not wipe what the user is typing
-    // in another field.
-    void setFields(const Co2Fields &fields);
+    // in another field. With `all`, every control shows the core's value
+    // (or nothing): typed text that no sensor reported does not stay.
+    void setFields(const Co2Fields &fields, bool all = false);
+    // The write and calibration buttons act only while the page holds the
+    // pass-through; "Update all" enters it again.
+    void setActive(bool active);
     Co2Fields fields() const;
     // Captions by string ID in the current language.
     void setCaptions(const std::function<QString(int16_t)> &text);

@@ -11,6 +11,7 @@
 #include "sim/portfactory.h"
 #include "ui/aboutbox.h"
 #include "ui/captiontranslator.h"
+#include "ui/co2binding.h"
 #include "ui/co2frame.h"
 #include "ui/commsframe.h"
 #include "ui/connectionbar.h"
@@ -164,11 +165,7 @@ void Form1::connectSession()
         [this] { m_session.nav.CommandWriteComms_Click(m_pages->commsFrame()->fields()); });
     connect(comms, &CommsFrame::servicePinClicked, &nav, &Navigation::CmdServicePin1_Click);
 
-    Co2Frame *co2 = m_pages->co2Frame();
-    connect(&m_session.co2, &Co2Page::fieldsChanged, this,
-        [this] { m_pages->co2Frame()->setFields(m_session.co2.fields()); });
-    connect(co2, &Co2Frame::buttonClicked, this,
-        [this](int index) { m_session.co2.CO2Button_Click(index, m_pages->co2Frame()->fields()); });
+    bindCo2Frame(m_pages->co2Frame(), m_session.co2, m_dialogs, this, [this] { return title(); });
 }
 
 void Form1::connectMenu()
