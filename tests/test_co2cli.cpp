@@ -7,7 +7,9 @@
 #include "tests/support/qtprint.h"
 #include "tests/support/simprocess.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -166,7 +168,19 @@ TEST(Co2CliOnSim, CalibrateWithYesSendsWithoutAsking)
     expectControllerAnswers(sim);
 }
 
-TEST(Co2CliOnSim, TerminatedWhileReadingStillLeavesThePassThrough)
+struct StopSignalCase
+{
+    const char *name;
+    int signal;
+};
+
+class Co2CliStopped : public ::testing::TestWithParam<StopSignalCase>
+{
+};
+
+// A hang-up is a closed terminal or ssh session: the controller must not be
+// left answering nothing.
+TEST_P(Co2CliStopped, WhileReadingStillLeavesThePassThrough)
 {
     SimProcess sim;
     ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
@@ -176,10 +190,62 @@ TEST(Co2CliOnSim, TerminatedWhileReadingStillLeavesThePassThrough)
     cli.start();
     ASSERT_TRUE(cli.waitForStarted());
     ASSERT_TRUE(sim.waitForRecord(2)) << "the pass-through was never entered";
-    ::kill(pid_t(cli.processId()), SIGTERM);
+    ::kill(pid_t(cli.processId()), GetParam().signal);
     ASSERT_TRUE(pumpUntil([&] { return cli.state() == QProcess::NotRunning; }));
     EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(cli.exitCode(), 130);
     EXPECT_TRUE(cli.readAllStandardError().contains("told to leave the CO2 pass-through"));
     expectControllerAnswers(sim);
 }
+
+INSTANTIATE_TEST_SUITE_P(Co2, Co2CliStopped,
+    ::testing::Values(StopSignalCase {"SIGTERM", SIGTERM}, StopSignalCase {"SIGINT", SIGINT},
+        StopSignalCase {"SIGHUP", SIGHUP}, StopSignalCase {"SIGQUIT", SIGQUIT}),
+    ByCaseName());
+
+// co2 set ambient 1234 (400 before: high byte 1 -> 4, low byte 144 -> 210)
+// stopped once "P 10 4" is out and its echo is still on its way.
+struct BetweenBytesCase
+{
+    const char *name;
+    const char *echoMs;
+    const char *shown; // the ambient concentration afterwards
+};
+
+class Co2CliStoppedBetweenBytes : public ::testing::TestWithParam<BetweenBytesCase>
+{
+};
+
+TEST_P(Co2CliStoppedBetweenBytes, LeavesTheOldOrTheNewValueNeverAMix)
+{
+    SimProcess sim({QStringLiteral("--co2-echo-ms"), QLatin1String(GetParam().echoMs)});
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("traffic.log"));
+    QProcess cli;
+    cli.setProgram(binPath(QStringLiteral("kalvenor-cli")));
+    cli.setArguments(cliOnSim(sim,
+        {QStringLiteral("--log"), log, QStringLiteral("co2"), QStringLiteral("set"), QStringLiteral("ambient"),
+            QStringLiteral("1234")}));
+    cli.start();
+    ASSERT_TRUE(cli.waitForStarted());
+    const auto logged = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("[Tx] P 10 4\r\n");
+    };
+    ASSERT_TRUE(pumpUntil(logged, std::chrono::seconds(20))) << "the high byte never went out";
+    ::kill(pid_t(cli.processId()), SIGTERM);
+    ASSERT_TRUE(pumpUntil([&] { return cli.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(cli.exitCode(), 130) << cli.readAllStandardError().toStdString();
+
+    const CliRun show = runCliPatiently(sim, {QStringLiteral("co2"), QStringLiteral("show")});
+    EXPECT_EQ(show.exitCode, 0) << show.err.toStdString();
+    EXPECT_TRUE(show.outLines().contains(QStringLiteral("Ambient Concentration: %1 ppm").arg(GetParam().shown)))
+        << show.out.toStdString();
+    expectControllerAnswers(sim);
+}
+
+INSTANTIATE_TEST_SUITE_P(Co2, Co2CliStoppedBetweenBytes,
+    ::testing::Values(BetweenBytesCase {"echo within a second, the new value", "500", "1234"},
+        BetweenBytesCase {"echo too late, the old value", "4000", "400"}),
+    ByCaseName());
