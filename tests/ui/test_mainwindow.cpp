@@ -55,14 +55,16 @@ public:
     {
         messages << title + QStringLiteral(": ") + text;
     }
-    bool question(QWidget *, QMessageBox::Icon, const QString &, const QString &text, bool) override
+    bool question(QWidget *, QMessageBox::Icon, const QString &, const QString &text, bool defaultYes) override
     {
         questions << text;
+        questionDefaults << defaultYes;
         return questionAnswer;
     }
 
     bool questionAnswer = false;
     QStringList questions;
+    QList<bool> questionDefaults;
     QString openAnswer;
     QString saveAnswer;
     QStringList filters;
@@ -939,6 +941,84 @@ TEST_F(Co2PageWindowTest, ClosingTheWindowLeavesThePassThrough)
     ASSERT_TRUE(sensor().active());
     window->close();
     EXPECT_FALSE(sensor().active());
+}
+
+TEST_F(Co2PageWindowTest, ClosingRescuesAControllerAnEarlierRunLeftInThePassThrough)
+{
+    open();
+    sim->session().receive(":SZ#", sim->now());
+    ASSERT_TRUE(sensor().active());
+    window->close();
+    EXPECT_FALSE(sensor().active());
+}
+
+TEST_F(Co2PageWindowTest, CalibratingAsksFirstAndNoSendsNothing)
+{
+    open();
+    clickTab(1);
+    ASSERT_TRUE(pumpUntil([&] { return readDone(); }));
+    const auto calibrationSent = [this] { return session->link.log.text().contains(QStringLiteral("[Tx] G\r\n")); };
+    for (const bool answer : {false, true}) {
+        dialogs.questions.clear();
+        dialogs.questionDefaults.clear();
+        dialogs.questionAnswer = answer;
+        QTest::mouseClick(child<QPushButton>(QStringLiteral("CO2Button_20")), Qt::LeftButton);
+        ASSERT_EQ(dialogs.questions.size(), 1);
+        EXPECT_EQ(dialogs.questions[0],
+            QStringLiteral("Calibrate the CO2 sensor to the ambient concentration now?\n\nThe sensor takes its present "
+                           "reading to be the ambient concentration (400 ppm) from then on."));
+        EXPECT_FALSE(dialogs.questionDefaults[0]) << "No is the default";
+        EXPECT_EQ(calibrationSent(), answer);
+    }
+}
+
+TEST_F(Co2PageWindowTest, TheCalibrationQuestionIsGermanInGerman)
+{
+    writeSettings("PORT=SIMULATOR\r\nLANG_DLL=RedezaZida_de\r\n");
+    open();
+    clickTab(1);
+    ASSERT_TRUE(pumpUntil([&] { return readDone(); }));
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("CO2Button_20")), Qt::LeftButton);
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].startsWith(
+        QStringLiteral("Den CO2-Sensor jetzt auf die Umgebungskonzentration kalibrieren?")))
+        << dialogs.questions[0].toStdString();
+    EXPECT_TRUE(dialogs.questions[0].contains(QStringLiteral("(400 ppm)")));
+    EXPECT_FALSE(session->link.log.text().contains(QStringLiteral("[Tx] G\r\n")));
+}
+
+TEST_F(Co2PageWindowTest, UpdateAllShowsTheSensorsValuesOrNothing)
+{
+    open();
+    clickTab(1);
+    ASSERT_TRUE(pumpUntil([&] { return readDone(); }));
+    auto *status = child<QComboBox>(QStringLiteral("CO2Combo1"));
+    QPushButton *updateAll = child<QPushButton>(QStringLiteral("CO2Button_0"));
+    status->setCurrentIndex(0); // the sensor reports "Enabled"
+    QTest::mouseClick(updateAll, Qt::LeftButton);
+    EXPECT_EQ(status->currentText(), QStringLiteral("Enabled")) << "a choice not written is not shown as the sensor's";
+    // Typed into the field the read has just emptied, before the reply.
+    ASSERT_TRUE(text("CO2Text6")->text().isEmpty());
+    text("CO2Text6")->setText(QStringLiteral("777"));
+    QTest::mouseClick(updateAll, Qt::LeftButton);
+    EXPECT_TRUE(text("CO2Text6")->text().isEmpty());
+    ASSERT_TRUE(pumpUntil([&] { return readDone(); }));
+}
+
+TEST_F(Co2PageWindowTest, AMainReadOnTheCo2PageLeavesThePassThroughFirst)
+{
+    open();
+    clickTab(1);
+    ASSERT_TRUE(pumpUntil([&] { return readDone(); }));
+    const size_t before = commandCount();
+    child<QPushButton>(QStringLiteral("Command4_1"))->click();
+    ASSERT_TRUE(waitIdle()) << "every command of the read was answered";
+    EXPECT_FALSE(sensor().active());
+    EXPECT_FALSE(session->link.Co2PassThrough);
+    ASSERT_GT(commandCount(), before);
+    EXPECT_TRUE(commandsFrom(before).first().startsWith(QLatin1Char(':')));
+    EXPECT_FALSE(child<QPushButton>(QStringLiteral("CO2Button_3"))->isEnabled()) << "the page was left";
+    EXPECT_TRUE(child<QPushButton>(QStringLiteral("CO2Button_0"))->isEnabled()) << "Update all enters it again";
 }
 
 // --- diagnostics and calibration pages ---------------------------------------------
