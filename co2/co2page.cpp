@@ -1,11 +1,11 @@
 #include "co2/co2page.h"
 
+#include "app/waitloop.h"
 #include "co2/co2protocol.h"
 #include "files/journal.h"
 #include "link/devicelink.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 
 using namespace co2;
 
@@ -118,8 +118,10 @@ void Co2Page::leave(Co2PassThrough::Leave when)
 {
     if (startLeave(when))
         return;
-    QEventLoop loop;
-    connect(this, &Co2Page::left, &loop, &QEventLoop::quit);
+    // A wait of its own in a command run side by side with others (a fiber),
+    // a local event loop otherwise.
+    WaitLoop loop;
+    connect(this, &Co2Page::left, &loop, &WaitLoop::quit);
     loop.exec();
 }
 
