@@ -68,6 +68,7 @@ Co2Page::Co2Page(DeviceLink &link, QObject *parent)
     connect(&m_passThrough, &Co2PassThrough::lineReceived, this, &Co2Page::afterSensorLine);
     connect(&m_passThrough, &Co2PassThrough::lost, this, &Co2Page::onLost);
     m_pairWaitTimer.setSingleShot(true);
+    m_pairWaitTimer.setTimerType(Qt::PreciseTimer); // a coarse timer may end the wait early
     m_pairWaitTimer.setInterval(kPairWait);
     connect(&m_pairWaitTimer, &QTimer::timeout, this, &Co2Page::pairWaitExpired);
     // Controller commands would go to the sensor while the pass-through is
