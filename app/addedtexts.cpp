@@ -12,7 +12,9 @@ struct Text
 };
 
 // %1, %2 stand for the same values in both languages.
-constexpr std::array kGerman = {
+// A plain array: deducing a std::array from this many elements exceeds clang's
+// template nesting limit.
+constexpr Text kGerman[] = {
     // The serial port.
     Text {"No serial port is selected.", "Es ist keine serielle Schnittstelle gewählt."},
     Text {"No serial port is named.", "Es ist keine serielle Schnittstelle angegeben."},
