@@ -109,6 +109,70 @@ QString lineText(const RegisterLine &line, const RegisterSource &first, const Re
     return out;
 }
 
+namespace {
+
+// Registers and words of the shown registers, joined by commas.
+struct Shown
+{
+    QString indexes;
+    QString first;
+    QString second;
+};
+
+Shown shownOf(const RegisterLine &line, const RegisterValues &first, const RegisterValues &second)
+{
+    QStringList indexes;
+    QStringList firstWords;
+    QStringList secondWords;
+    for (const int i : shownRegisters(line)) {
+        indexes << QString::number(i);
+        firstWords << wordOf(first, i);
+        secondWords << wordOf(second, i);
+    }
+    const QChar comma = QLatin1Char(',');
+    return {indexes.join(comma), firstWords.join(comma), secondWords.join(comma)};
+}
+
+QString csvField(const QString &field)
+{
+    if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"')) && !field.contains(QLatin1Char('\n'))
+        && !field.contains(QLatin1Char('\r')))
+        return field;
+    return QLatin1Char('"') + QString(field).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+} // namespace
+
+QStringList tableColumns(const RegisterLine &line, const RegisterSource &first, const RegisterSource &second)
+{
+    const Shown shown = shownOf(line, first.values, second.values);
+    QString decoded = line.firstText + QStringLiteral(" -> ") + line.secondText;
+    if (!line.change.isEmpty())
+        decoded += QStringLiteral("; ") + line.change;
+    return {shown.indexes, line.name, shown.first, shown.second, decoded};
+}
+
+QStringList valueColumns(const RegisterLine &line, const RegisterSource &source)
+{
+    const Shown shown = shownOf(line, source.values, source.values);
+    return {shown.indexes, line.name, shown.first, line.firstText};
+}
+
+QByteArray csvText(const QStringList &headers, const QList<QStringList> &rows)
+{
+    QByteArray out;
+    const auto addRow = [&out](const QStringList &fields) {
+        QStringList quoted;
+        for (const QString &field : fields)
+            quoted << csvField(field);
+        out += quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
+    };
+    addRow(headers);
+    for (const QStringList &row : rows)
+        addRow(row);
+    return out;
+}
+
 QString valueLineText(const RegisterLine &line, const RegisterSource &source)
 {
     QStringList indexes;

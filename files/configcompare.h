@@ -50,4 +50,15 @@ QString lineText(const regdescribe::RegisterLine &line, const RegisterSource &fi
 // with itself): INDEXES WORDS NAME (CLASS): TEXT.
 QString valueLineText(const regdescribe::RegisterLine &line, const RegisterSource &source);
 
+// The columns of the windows' tables: registers, name, first, second,
+// decoded ("first -> second", then the change of register 01).
+QStringList tableColumns(
+    const regdescribe::RegisterLine &line, const RegisterSource &first, const RegisterSource &second);
+// The same for one set: registers, name, value, decoded.
+QStringList valueColumns(const regdescribe::RegisterLine &line, const RegisterSource &source);
+
+// Rows as CSV: fields with a comma, quote or line break in double quotes
+// (quotes doubled), lines ended by CR LF, UTF-8.
+QByteArray csvText(const QStringList &headers, const QList<QStringList> &rows);
+
 } // namespace configcompare

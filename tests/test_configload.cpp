@@ -1,6 +1,8 @@
 #include "device/bulkroutines.h"
 #include "device/regclass.h"
+#include "device/writeoutcome.h"
 #include "files/configload.h"
+#include "files/loadpreview.h"
 #include "files/savesequence.h"
 #include "link/commands.h"
 #include "link/devicelink.h"
@@ -267,4 +269,37 @@ TEST_F(RoundTripTest, SaveChangeLoadRestoresEveryNRegisterAndNoRRegister)
             EXPECT_EQ(link.tables.RTable[i], changed[i]) << "R register " << i << " untouched";
         }
     }
+}
+
+// The preview before a load: the writes whose value the controller does not
+// already hold, and the count of the others.
+TEST_F(ConfigLoadTest, PreviewListsTheWritesThatChangeAValue)
+{
+    connectTo(0);
+    link.tables.RTable[41] = 7;
+    const ConfigFile file = parseConfigFile(
+        "#CFG_Format=1\r\nR 0 00020100\r\nR 1 01020100\r\nN 40 05000000\r\nN 41 07000000\r\nR 33 05010100\r\n",
+        link.tables);
+    ASSERT_TRUE(file.ok()) << file.detail.toStdString();
+    std::array<bool, 256> known;
+    known.fill(true);
+
+    const LoadPreview all = previewLoad(file, link.tables, known);
+    EXPECT_EQ(all.written, writtenRegisters(configurationWrites(file, link.tables)));
+    ASSERT_EQ(all.written.size(), 220);
+    EXPECT_EQ(all.unchanged, 219);
+    ASSERT_EQ(all.changes.size(), 1) << "an R line is never written";
+    EXPECT_EQ(all.changes[0].changed, QList<int>({40}));
+    EXPECT_EQ(all.changes[0].firstWords, QStringLiteral("00000000"));
+    EXPECT_EQ(all.changes[0].secondWords, QStringLiteral("05000000"));
+    EXPECT_TRUE(fake->written.isEmpty()) << "a preview sends nothing";
+
+    // A register the controller has not reported is written with what the
+    // tool holds: it shows as a change from no value.
+    known[50] = false;
+    const LoadPreview unread = previewLoad(file, link.tables, known);
+    EXPECT_EQ(unread.unchanged, 218);
+    ASSERT_EQ(unread.changes.size(), 2);
+    EXPECT_EQ(unread.changes[1].changed, QList<int>({50}));
+    EXPECT_EQ(unread.changes[1].firstText, QStringLiteral("no value"));
 }

@@ -1,8 +1,15 @@
 #include "ui/dialogs.h"
 
+#include "ui/registertableview.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 QString qtFilterFromToolFilter(const QString &filter)
 {
@@ -83,4 +90,41 @@ bool WidgetDialogs::confirm(QWidget *parent, QMessageBox::Icon icon, const QStri
     QMessageBox box(icon, title, messageBoxText(text), QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
+}
+
+bool Dialogs::registerTable(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+    const RegisterTableContent &, const QString &question)
+{
+    if (question.isEmpty()) {
+        message(parent, icon, title, text);
+        return true;
+    }
+    return this->question(parent, icon, title, text + QStringLiteral("\n\n") + question, false);
+}
+
+bool WidgetDialogs::registerTable(QWidget *parent, QMessageBox::Icon, const QString &title, const QString &text,
+    const RegisterTableContent &table, const QString &question)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.resize(900, 500);
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *label = new QLabel(messageBoxText(text), &dialog);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    auto *view = new RegisterTableView(&dialog);
+    view->setContent(table.headers, table.rows);
+    layout->addWidget(view);
+    if (!question.isEmpty())
+        layout->addWidget(new QLabel(question, &dialog));
+    auto *buttons = new QDialogButtonBox(
+        question.isEmpty() ? QDialogButtonBox::Close : QDialogButtonBox::Yes | QDialogButtonBox::No, &dialog);
+    if (!question.isEmpty()) {
+        buttons->button(QDialogButtonBox::No)->setDefault(true);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    }
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    const int result = dialog.exec();
+    return question.isEmpty() || result == QDialog::Accepted;
 }

@@ -1,9 +1,18 @@
 #pragma once
 
+#include <QList>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
+
+// Rows of a register table under their column headers.
+struct RegisterTableContent
+{
+    QStringList headers;
+    QList<QStringList> rows;
+};
 
 // The file and message dialogs the windows use, behind one small interface so
 // window tests can answer them without a person.
@@ -34,6 +43,12 @@ public:
     {
         return question(parent, icon, title, text, true);
     }
+    // A read-only table of registers under `text`. With a question (below
+    // the table; Yes and No, No the default) the answer; without one true
+    // once it is closed. Dialog sets without a table view show the text and
+    // the question alone.
+    virtual bool registerTable(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+        const RegisterTableContent &table, const QString &question);
 };
 
 // Qt's own dialogs. Each file dialog starts in the folder of the file last
@@ -48,6 +63,8 @@ public:
     bool question(
         QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, bool defaultYes) override;
     bool confirm(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text) override;
+    bool registerTable(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+        const RegisterTableContent &table, const QString &question) override;
 
 private:
     void remember(const QString &chosen);

@@ -3,10 +3,14 @@
 #include "app/session.h"
 #include "device/bulkroutines.h"
 #include "device/writeoutcome.h"
+#include "files/configcompare.h"
 #include "files/configload.h"
+#include "files/loadpreview.h"
+#include "ui/comparewindow.h"
 #include "ui/dialogs.h"
 #include "ui/savewindow.h"
 
+#include <QFileInfo>
 #include <QWidget>
 
 namespace {
@@ -34,6 +38,22 @@ Form5 *FileActions::saveWindow() const
     return m_saveWindow;
 }
 
+CompareWindow *FileActions::compareWindow() const
+{
+    return m_compareWindow;
+}
+
+void FileActions::compare()
+{
+    if (m_compareWindow) {
+        m_compareWindow->raise();
+        return;
+    }
+    m_compareWindow = new CompareWindow(m_session, m_dialogs, m_window);
+    m_compareWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_compareWindow->show();
+}
+
 void FileActions::save(bool saveAllNonvol)
 {
     if (m_saveWindow) {
@@ -51,7 +71,7 @@ void FileActions::open()
     const QString path = m_dialogs.openFileName(m_window, kOpenFilter);
     if (path.isEmpty())
         return;
-    if (!controllerIdentified())
+    if (!controllerIdentified(path))
         return;
     const ConfigFile file = loadConfigFile(path, m_session.link.tables);
     switch (file.error) {
@@ -65,7 +85,7 @@ void FileActions::open()
         warn(m_session.text(kUploadError) + QStringLiteral("\n\n") + file.detail);
         return;
     }
-    if (!confirmUnsupplied(file))
+    if (!confirmUnsupplied(file) || !confirmPreview(file, path))
         return;
     m_report.run(
         [this, file] { startConfigurationWrite(m_session.link, file, [this] { m_session.nav.ShowCommsSettings(); }); },
@@ -75,16 +95,44 @@ void FileActions::open()
 // The file is checked against registers 00 and 01 as this controller
 // reported them. After a change of port, a lost connection or another unit
 // on the line they are not known, and RTable still holds an earlier
-// controller's identity.
-bool FileActions::controllerIdentified()
+// controller's identity. The file is then shown as it stands, read-only.
+bool FileActions::controllerIdentified(const QString &path)
 {
     const KnownRegisters &known = m_session.nav.knownRegisters();
     if (known.isKnown(0) && known.isKnown(1))
         return true;
-    warn(tr("The controller on %1 has not been identified: it has not answered since the port was chosen or the "
-            "connection was lost. Nothing was written. Press Read, then open the file again.")
-             .arg(m_session.selectedPortName()));
+    const QString text
+        = tr("The controller on %1 has not been identified: it has not answered since the port was chosen or the "
+             "connection was lost. Nothing was written. Press Read, then open the file again.")
+              .arg(m_session.selectedPortName());
+    const ConfigFile file = loadConfigFile(path);
+    if (!file.ok()) {
+        warn(text);
+        return false;
+    }
+    const configcompare::RegisterSource source = configcompare::fromFile(file);
+    RegisterTableContent table {{tr("Register"), tr("Name"), tr("Value"), tr("Decoded")}, {}};
+    for (const regdescribe::RegisterLine &line :
+        regdescribe::compare(source.values, source.values, regdescribe::Scope::All))
+        table.rows << configcompare::valueColumns(line, source);
+    m_dialogs.registerTable(m_window, QMessageBox::Warning, m_session.text(kTitle), text, table, {});
     return false;
+}
+
+// Before the load writes: the registers whose value it changes, with the
+// controller's value and the file's, decoded; No writes nothing.
+bool FileActions::confirmPreview(const ConfigFile &file, const QString &path)
+{
+    const LoadPreview preview = previewLoad(file, m_session.link.tables, m_session.nav.knownRegisters().known());
+    RegisterTableContent table {{tr("Register"), tr("Name"), tr("Controller"), tr("File"), tr("Decoded")}, {}};
+    for (const regdescribe::RegisterLine &line : preview.changes)
+        table.rows << configcompare::tableColumns(line, preview.controller, preview.load);
+    const QString text = tr("Loading %1 changes these registers of the controller; %2 of the registers it writes "
+                            "keep the value they have.")
+                             .arg(QFileInfo(path).fileName())
+                             .arg(preview.unchanged);
+    return m_dialogs.registerTable(m_window, QMessageBox::Question, m_session.text(kTitle), text, table,
+        tr("Write %1 registers to the controller?").arg(preview.written.size()));
 }
 
 // The load writes every configuration register. One that the file does not

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class AppSession;
+class CompareWindow;
 struct ConfigFile;
 class Dialogs;
 class Form5;
@@ -22,25 +23,34 @@ public:
 
     // The save window while a save is in progress, else null.
     Form5 *saveWindow() const;
+    // The compare window while it is open, else null.
+    CompareWindow *compareWindow() const;
 
 public slots:
     // File > Save: opens the "Save Configuration" window, which reads the
     // controller and writes the file.
     void save(bool saveAllNonvol);
     // File > Open: checks the chosen file against the controller's identity
-    // and, if it is accepted, writes its configuration into the controller.
+    // and, if it is accepted, shows the registers the load will change and
+    // on Yes writes its configuration into the controller. Without a
+    // controller that answered it shows what the file holds, and writes
+    // nothing.
     void open();
+    // File > Compare...: a file with the controller, or two files.
+    void compare();
     // "load logo": sends an accepted logo definition file.
     void loadLogo();
 
 private:
     void warn(const QString &text);
     bool confirmUnsupplied(const ConfigFile &file);
-    bool controllerIdentified();
+    bool controllerIdentified(const QString &path);
+    bool confirmPreview(const ConfigFile &file, const QString &path);
 
     AppSession &m_session;
     Dialogs &m_dialogs;
     QWidget *m_window;
     QPointer<Form5> m_saveWindow;
+    QPointer<CompareWindow> m_compareWindow;
     WriteReport m_report;
 };

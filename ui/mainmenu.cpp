@@ -25,6 +25,7 @@ MainMenu::MainMenu(QMenuBar *bar)
     : file(addMenu(bar, QStringLiteral("file"), QStringLiteral("File")))
     , load(addItem(file, QStringLiteral("load"), QStringLiteral("Open")))
     , save(nullptr)
+    , compare(nullptr)
     , quit(nullptr)
     , tools(addMenu(bar, QStringLiteral("tools"), QStringLiteral("Tools")))
     , fwupdate(addItem(tools, QStringLiteral("fwupdate"), QStringLiteral("Firmware Update")))
@@ -43,6 +44,7 @@ MainMenu::MainMenu(QMenuBar *bar)
     file->addSeparator();
     save = addItem(file, QStringLiteral("save"), QStringLiteral("Save"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    compare = addItem(file, QStringLiteral("compare"), QStringLiteral("Compare..."));
     file->addSeparator();
     quit = addItem(file, QStringLiteral("quit"), QStringLiteral("Quit"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

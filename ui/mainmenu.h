@@ -16,6 +16,7 @@ struct MainMenu
     QMenu *file;
     QAction *load;
     QAction *save;
+    QAction *compare; // a file with the controller or another file
     QAction *quit;
     QMenu *tools;
     QAction *fwupdate;

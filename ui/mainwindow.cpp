@@ -172,6 +172,7 @@ void Form1::connectMenu()
 {
     connect(m_menu.load, &QAction::triggered, &m_files, &FileActions::open);
     connect(m_menu.save, &QAction::triggered, this, [this] { m_files.save(saveAllNonvol()); });
+    connect(m_menu.compare, &QAction::triggered, &m_files, &FileActions::compare);
     connect(m_menu.fwupdate, &QAction::triggered, this, &Form1::fwupdate_Click);
     connect(m_menu.profileChange, &QAction::triggered, this, &Form1::openProfileChange);
     connect(m_menu.fleet, &QAction::triggered, this, &Form1::openFleet);
@@ -228,6 +229,7 @@ void Form1::ApplyLanguage()
     m_menu.file->setTitle(withAccelerator(text(102)));
     m_menu.load->setText(text(103));
     m_menu.save->setText(text(104));
+    m_menu.compare->setText(tr("Compare..."));
     m_menu.help->setTitle(withAccelerator(text(105)));
     m_menu.about->setText(text(106));
     m_menu.tools->setTitle(withAccelerator(text(118)));

@@ -51,13 +51,30 @@ public:
         return confirmAnswer;
     }
 
+    struct Table
+    {
+        QMessageBox::Icon icon;
+        QString title;
+        QString text;
+        RegisterTableContent content;
+        QString question;
+    };
+    bool registerTable(QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text,
+        const RegisterTableContent &table, const QString &question) override
+    {
+        tables.push_back({icon, title, text, table, question});
+        return question.isEmpty() || tableAnswer;
+    }
+
     QString openAnswer;
     QString saveAnswer;
     bool questionAnswer = false;
+    bool tableAnswer = true; // the answer to a table's question
     bool confirmAnswer = true;
     QStringList filters;
     QStringList suggestedNames;
     std::vector<Shown> messages;
     std::vector<Shown> questions;
     std::vector<Shown> confirmations;
+    std::vector<Table> tables;
 };

@@ -2,16 +2,21 @@
 #include "device/bulkroutines.h"
 #include "device/identity.h"
 #include "files/configfile.h"
+#include "link/codec.h"
 #include "sim/simulatedport.h"
 #include "support/eventpump.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
+#include "ui/comparewindow.h"
 #include "ui/dialogs.h"
 #include "ui/fileactions.h"
+#include "ui/registertableview.h"
 #include "ui/savewindow.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -286,4 +291,193 @@ TEST_F(OpenTest, RefusedLogoFileIsExplainedAndNotSent)
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.contains(QLatin1String("Line 2"))) << dialogs.messages[0].text.toStdString();
     EXPECT_TRUE(received().isEmpty());
+}
+
+// --- what a load will change, and files without a controller ------------------
+
+namespace {
+
+// The file with the value of one register line replaced ("N 40 " ...).
+QByteArray withValue(QByteArray contents, const QByteArray &lineStart, const QByteArray &value)
+{
+    const qsizetype at = contents.indexOf("\r\n" + lineStart);
+    if (at >= 0)
+        contents.replace(at + 2 + lineStart.size(), value.size(), value);
+    return contents;
+}
+
+} // namespace
+
+TEST_F(OpenTest, PreviewListsExactlyTheRegistersTheLoadChangesAndNoSendsNothing)
+{
+    // Two configuration registers change; the field bus (class R) is never
+    // written by a load, so it is not in the preview either.
+    QByteArray contents = withValue(saved, "N 40 ", "01000000");
+    contents = withValue(contents, "N 200 ", "02000000");
+    contents = withValue(contents, "R 33 ", "07010100");
+    const QString path = dir.filePath(QStringLiteral("changed.cfg"));
+    writeFile(path, contents);
+    dialogs.openAnswer = path;
+    const auto before = session.link.tables.RTable;
+    ASSERT_NE(before[40], 1);
+    ASSERT_NE(before[200], 2);
+
+    dialogs.tableAnswer = false;
+    actions.open();
+    ASSERT_EQ(dialogs.tables.size(), 1u);
+    const ScriptedDialogs::Table &preview = dialogs.tables[0];
+    EXPECT_EQ(preview.question, QStringLiteral("Write 220 registers to the controller?"));
+    EXPECT_EQ(preview.text,
+        QStringLiteral("Loading changed.cfg changes these registers of the controller; 218 of the registers it writes "
+                       "keep the value they have."));
+    EXPECT_EQ(preview.content.headers, (QStringList {"Register", "Name", "Controller", "File", "Decoded"}));
+    const QString was40 = codec::HexLong(before[40]);
+    EXPECT_EQ(preview.content.rows,
+        (QList<QStringList> {{"40", "not interpreted", was40, "01000000", was40 + " -> 01000000"},
+            {"200", "not interpreted", codec::HexLong(before[200]), "02000000",
+                codec::HexLong(before[200]) + " -> 02000000"}}));
+    EXPECT_TRUE(received().isEmpty()) << "No writes nothing";
+    EXPECT_EQ(session.link.tables.RTable, before);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    dialogs.tableAnswer = true;
+    actions.open();
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(dialogs.tables.size(), 2u);
+    // The registers the controller received with another value than it held
+    // are the preview's rows, and the writes are as many as it asked for.
+    QStringList changedOnTheLine;
+    int writes = 0;
+    for (const QString &command : received()) {
+        if (!command.startsWith(QLatin1String(":W")))
+            continue;
+        ++writes;
+        const int index = command.mid(2, 2).toInt(nullptr, 16);
+        if (command.mid(4, 8) != codec::HexLong(before[index]))
+            changedOnTheLine << QString::number(index);
+    }
+    EXPECT_EQ(writes, 220);
+    QStringList listed;
+    for (const QStringList &row : dialogs.tables[1].content.rows)
+        listed << row[0];
+    EXPECT_EQ(changedOnTheLine, listed);
+    EXPECT_EQ(listed, (QStringList {"40", "200"}));
+}
+
+TEST_F(FileActionsTest, OpenWithoutAnAnsweringControllerShowsTheFileDecodedAndWritesNothing)
+{
+    connectController();
+    sim->setRecording(true);
+    const QString path = dir.filePath(QStringLiteral("unit.cfg"));
+    writeFile(path, "#CFG_Format=1\r\nR 0 01000000\r\nR 1 2AD00010\r\nR 33 05010100\r\nN 40 78563412\r\n");
+    dialogs.openAnswer = path;
+
+    actions.open();
+    ASSERT_EQ(dialogs.tables.size(), 1u);
+    const ScriptedDialogs::Table &shown = dialogs.tables[0];
+    EXPECT_TRUE(shown.question.isEmpty()) << "read-only: nothing to answer";
+    EXPECT_EQ(shown.icon, QMessageBox::Warning);
+    EXPECT_TRUE(shown.text.contains(QLatin1String("has not been identified: it has not answered")))
+        << shown.text.toStdString();
+    EXPECT_EQ(shown.content.rows,
+        (QList<QStringList> {{"0", "Device type", "01000000", "type 0"},
+            {"1", "Product configuration", "2AD00010", "1: QAV50/QAD/QAB600; MODBUS, CO2, Humdity, CE, AO1, AO2"},
+            {"33", "Field bus", "05010100", "address 5, 19200, Odd, 1 Stop Bit"},
+            {"40", "not interpreted", "78563412", "78563412"}}));
+    EXPECT_TRUE(sim->record().empty());
+}
+
+// --- File > Compare... ------------------------------------------------------------
+
+class CompareTest : public OpenTest
+{
+protected:
+    CompareWindow *openWindow()
+    {
+        actions.compare();
+        CompareWindow *window = actions.compareWindow();
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+
+    // Runs a comparison to its end (a read of the controller takes ticks).
+    void run(CompareWindow *window)
+    {
+        bool done = false;
+        QObject scope; // ends the connection with this call
+        QObject::connect(window, &CompareWindow::compared, &scope, [&] { done = true; });
+        window->compare();
+        ASSERT_TRUE(pumpUntil([&] { return done; }, std::chrono::seconds(30)));
+    }
+};
+
+TEST_F(CompareTest, TwoFilesShowTheDifferencesFirstThenEveryRegisterSortedAndExported)
+{
+    const QString first = dir.filePath(QStringLiteral("a.cfg"));
+    const QString second = dir.filePath(QStringLiteral("b.cfg"));
+    writeFile(first, saved);
+    writeFile(second, withValue(withValue(saved, "R 33 ", "07010200"), "N 200 ", "02000000"));
+    CompareWindow *window = openWindow();
+    ASSERT_NE(window, nullptr);
+    window->setFirstFile(first);
+    window->setSecondFile(second);
+    run(window);
+
+    EXPECT_TRUE(window->differencesOnly()->isChecked());
+    EXPECT_EQ(window->table()->headers(), (QStringList {"Register", "Name", "a.cfg", "b.cfg", "Decoded"}));
+    const QList<QStringList> rows = window->table()->shownRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0],
+        (QStringList {"33", "Field bus", "0A010200", "07010200",
+            "address 10, 19200, Even, 1 Stop Bit -> address 7, 19200, Even, 1 Stop Bit"}));
+    EXPECT_EQ(rows[1][0], QStringLiteral("200"));
+    EXPECT_EQ(window->note(), QStringLiteral("2 registers or fields differ."));
+
+    window->differencesOnly()->setChecked(false);
+    ASSERT_EQ(window->table()->shownRows().size(), 256 - 7 - 2);
+    // Sorted by register number, not as text: 100 after 99.
+    window->table()->view()->sortByColumn(0, Qt::DescendingOrder);
+    EXPECT_EQ(window->table()->shownRows()[0][0], QStringLiteral("255"));
+    EXPECT_EQ(window->table()->shownRows()[155][0], QStringLiteral("100"));
+    EXPECT_EQ(window->table()->shownRows()[156][0], QStringLiteral("99"));
+
+    window->differencesOnly()->setChecked(true);
+    window->table()->view()->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(window->table()->copyText(),
+        QStringLiteral("Register\tName\ta.cfg\tb.cfg\tDecoded\n"
+                       "33\tField bus\t0A010200\t07010200\taddress 10, 19200, Even, 1 Stop Bit -> address 7, 19200, "
+                       "Even, 1 Stop Bit\n200\tnot interpreted\t")
+            + rows[1][2] + QStringLiteral("\t02000000\t") + rows[1][4] + QStringLiteral("\n"));
+
+    const QString csv = dir.filePath(QStringLiteral("diff.csv"));
+    dialogs.saveAnswer = csv;
+    window->exportCsv();
+    EXPECT_EQ(fileContents(csv),
+        QByteArray("Register,Name,a.cfg,b.cfg,Decoded\r\n"
+                   "33,Field bus,0A010200,07010200,\"address 10, 19200, Even, 1 Stop Bit -> address 7, 19200, Even, 1 "
+                   "Stop Bit\"\r\n200,not interpreted,")
+            + rows[1][2].toLatin1() + ",02000000," + rows[1][4].toLatin1() + "\r\n");
+}
+
+TEST_F(CompareTest, FileWithTheControllerReadsItAndNamesWhatDiffers)
+{
+    const QString path = dir.filePath(QStringLiteral("unit.cfg"));
+    writeFile(path, saved);
+    CompareWindow *window = openWindow();
+    ASSERT_NE(window, nullptr);
+    window->setFirstFile(path);
+    window->setSecondIsController(true);
+    run(window);
+    EXPECT_EQ(window->note(), QStringLiteral("The two are equal."));
+    EXPECT_TRUE(window->table()->shownRows().isEmpty());
+    EXPECT_EQ(received().filter(QStringLiteral(":R")).size(), 256) << "the whole set is read";
+
+    writeFile(path, withValue(saved, "R 33 ", "05010100"));
+    run(window);
+    const QList<QStringList> rows = window->table()->shownRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0],
+        (QStringList {"33", "Field bus", "05010100", "0A010200",
+            "address 5, 19200, Odd, 1 Stop Bit -> address 10, 19200, Even, 1 Stop Bit"}));
+    EXPECT_TRUE(received().filter(QStringLiteral(":W")).isEmpty()) << "comparing writes nothing";
 }

@@ -61,8 +61,19 @@ public:
         questionDefaults << defaultYes;
         return questionAnswer;
     }
+    // The load preview is answered Yes; a table without a question shows its
+    // text as a message.
+    bool registerTable(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+        const RegisterTableContent &table, const QString &question) override
+    {
+        if (question.isEmpty())
+            return Dialogs::registerTable(parent, icon, title, text, table, question);
+        tableQuestions << question;
+        return true;
+    }
 
     bool questionAnswer = false;
+    QStringList tableQuestions;
     QStringList questions;
     QList<bool> questionDefaults;
     QString openAnswer;
