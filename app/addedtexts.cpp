@@ -304,6 +304,15 @@ constexpr Text kGerman[] = {
     Text {"bossac is still flashing the controller. Stop it and close?",
         "bossac flasht den Regler noch. Anhalten und schließen?"},
     // Registers by name, and the words around their decoded values.
+    // Restoring a backup.
+    Text {"%1 cannot be read: %2", "%1 kann nicht gelesen werden: %2"},
+    Text {"The file does not hold registers 00 and 03, so it does not say which unit it was saved from.",
+        "Die Datei enthält die Register 00 und 03 nicht und sagt daher nicht, von welchem Gerät sie gespeichert "
+        "wurde."},
+    Text {"The backup is from another unit: its serial number (register 03) is %1, the controller's is %2.",
+        "Die Sicherung stammt von einem anderen Gerät: Ihre Seriennummer (Register 03) ist %1, die des Reglers %2."},
+    Text {"The backup is from another kind of unit: its device type (register 00) is %1, the controller's is %2.",
+        "Die Sicherung stammt von einer anderen Geräteart: Ihr Gerätetyp (Register 00) ist %1, der des Reglers %2."},
     Text {"Device type", "Gerätetyp"},
     Text {"Product configuration", "Produktkonfiguration"},
     Text {"Date code", "Datumscode"},
@@ -500,6 +509,104 @@ constexpr Text kGerman[] = {
           "be the ambient concentration (%1 ppm) from then on.",
         "Den CO2-Sensor jetzt auf die Umgebungskonzentration kalibrieren?\n\nDer Sensor setzt seinen jetzigen "
         "Messwert von da an der Umgebungskonzentration (%1 ppm) gleich."},
+    Text {"Filters", "Filter"},
+    Text {"Field bus", "Feldbus"},
+    Text {"The restore was cancelled; nothing was written.",
+        "Die Wiederherstellung wurde abgebrochen; nichts wurde geschrieben."},
+    Text {"Nothing was written.", "Nichts wurde geschrieben."},
+    Text {"The restore was stopped before it had finished.",
+        "Die Wiederherstellung wurde angehalten, bevor sie fertig war."},
+    Text {"The controller did not answer; nothing was written.",
+        "Der Regler hat nicht geantwortet; nichts wurde geschrieben."},
+    Text {"The controller did not answer the read of registers %1; nothing was written.",
+        "Der Regler hat auf das Lesen der Register %1 nicht geantwortet; nichts wurde geschrieben."},
+    Text {"The controller did not confirm the write of register %1; the restore stopped there without storing "
+          "(\":SP#\"). Registers not written: %2. Restore again to complete it.",
+        "Der Regler hat das Schreiben von Register %1 nicht bestätigt; die Wiederherstellung hat dort ohne Speichern "
+        "(\":SP#\") angehalten. Nicht geschriebene Register: %2. Stellen Sie erneut wieder her, um sie zu "
+        "vervollständigen."},
+    Text {"The controller did not confirm the write of logo entry %1; the restore stopped there without storing "
+          "(\":SP#\"). Restore again to complete it.",
+        "Der Regler hat das Schreiben von Logo-Eintrag %1 nicht bestätigt; die Wiederherstellung hat dort ohne "
+        "Speichern (\":SP#\") angehalten. Stellen Sie erneut wieder her, um sie zu vervollständigen."},
+    Text {"The controller did not confirm \":SP#\": it runs with the restored values but may not have stored them. It "
+          "was not restarted; restore again.",
+        "Der Regler hat \":SP#\" nicht bestätigt: Er arbeitet mit den wiederhergestellten Werten, hat sie aber "
+        "vielleicht nicht gespeichert. Er wurde nicht neu gestartet; stellen Sie erneut wieder her."},
+    Text {"The controller did not answer after its restart (\":SR#\"); what it stored was not checked.",
+        "Der Regler hat nach seinem Neustart (\":SR#\") nicht geantwortet; was er gespeichert hat, wurde nicht "
+        "geprüft."},
+    Text {"Restore verified: %1 registers and %2 logo entries read back as written.",
+        "Wiederherstellung geprüft: %1 Register und %2 Logo-Einträge wurden wie geschrieben zurückgelesen."},
+    Text {"Registers that read back other than written or did not answer: %1.",
+        "Register, die anders als geschrieben zurückgelesen wurden oder nicht antworteten: %1."},
+    Text {"Logo entries that read back other than written or did not answer: %1.",
+        "Logo-Einträge, die anders als geschrieben zurückgelesen wurden oder nicht antworteten: %1."},
+    Text {"Reading the controller", "Der Regler wird gelesen"},
+    Text {"Check the changes and confirm", "Prüfen Sie die Änderungen und bestätigen Sie"},
+    Text {"Writing registers", "Register werden geschrieben"},
+    Text {"Writing the logo", "Das Logo wird geschrieben"},
+    Text {"Storing (\":SP#\")", "Speichern (\":SP#\")"},
+    Text {"Restarting the controller (\":SR#\")", "Neustart des Reglers (\":SR#\")"},
+    Text {"Reading back what was written", "Das Geschriebene wird zurückgelesen"},
+    Text {"Restore complete: everything written reads back as in the backup.",
+        "Wiederherstellung abgeschlossen: Alles Geschriebene wurde wie in der Sicherung zurückgelesen."},
+    Text {"Choose...", "Auswählen..."},
+    Text {"The backup is from another unit", "Die Sicherung stammt von einem anderen Gerät"},
+    Text {"Restore", "Wiederherstellen"},
+    Text {"Close", "Schließen"},
+    Text {"Restore Backup", "Sicherung wiederherstellen"},
+    Text {"Restore Backup...", "Sicherung wiederherstellen..."},
+    Text {"No logo is written", "Es wird kein Logo geschrieben"},
+    Text {"Register", "Register"},
+    Text {"Name", "Name"},
+    Text {"Controller", "Regler"},
+    Text {"Backup", "Sicherung"},
+    Text {"Configuration", "Konfiguration"},
+    Text {"Logo", "Logo"},
+    Text {"Restore writes %1 registers (%2 of them change, listed above)%3, stores them (\":SP#\"), restarts the "
+          "controller (\":SR#\") and reads everything back.",
+        "Die Wiederherstellung schreibt %1 Register (%2 davon ändern sich, oben aufgeführt)%3, speichert sie "
+        "(\":SP#\"), startet den Regler neu (\":SR#\") und liest alles zurück."},
+    Text {" and %1 logo entries", " und %1 Logo-Einträge"},
+    Text {
+        "The unit's own registers %1 are not written.", "Die eigenen Register %1 des Geräts werden nicht geschrieben."},
+    Text {"The file does not hold registers %1; they are not written.",
+        "Die Datei enthält die Register %1 nicht; sie werden nicht geschrieben."},
+    Text {"Choose the backup to write into the controller.",
+        "Wählen Sie die Sicherung, die in den Regler geschrieben werden soll."},
+    Text {"Write the backup into the controller? Its configuration is replaced by the backup's.",
+        "Die Sicherung in den Regler schreiben? Seine Konfiguration wird durch die der Sicherung ersetzt."},
+    Text {"The backup is being written. If you close now, the controller may be left with part of it. Close anyway?",
+        "Die Sicherung wird geschrieben. Wenn Sie jetzt schließen, bleibt im Regler vielleicht nur ein Teil davon. "
+        "Trotzdem schließen?"},
+    Text {"Restore the newest backup of this unit, %1? (No chooses another file.)",
+        "Die neueste Sicherung dieses Geräts wiederherstellen, %1? (Nein wählt eine andere Datei.)"},
+    Text {"The controller answers: no earlier update left it in its boot loader. Nothing was changed; update it "
+          "without a backup to resume from.",
+        "Der Regler antwortet: Kein früheres Update hat ihn in seinem Bootloader gelassen. Es wurde nichts geändert; "
+        "aktualisieren Sie ihn ohne eine Sicherung zum Fortsetzen."},
+    Text {"Its boot loader did not answer either.", "Sein Bootloader hat auch nicht geantwortet."},
+    Text {"The controller does not answer, but its boot loader does: an earlier update did not finish.",
+        "Der Regler antwortet nicht, aber sein Bootloader: Ein früheres Update wurde nicht beendet."},
+    Text {"Flash a firmware image and then restore a backup?",
+        "Ein Firmware-Abbild flashen und dann eine Sicherung wiederherstellen?"},
+    Text {"Nothing was flashed.", "Es wurde nichts geflasht."},
+    Text {"No backup was chosen; nothing was flashed.", "Es wurde keine Sicherung gewählt; es wurde nichts geflasht."},
+    Text {"No firmware image was chosen; nothing was flashed.",
+        "Es wurde kein Firmware-Abbild gewählt; es wurde nichts geflasht."},
+    Text {"Resuming with the backup %1 and the image %2", "Fortsetzen mit der Sicherung %1 und dem Abbild %2"},
+    Text {"The controller answers, but its registers differ from the backup. Write the backup into it again now?",
+        "Der Regler antwortet, aber seine Register weichen von der Sicherung ab. Die Sicherung jetzt erneut "
+        "hineinschreiben?"},
+    Text {"%1 does not hold register %2: the controller cannot be read before flashing, so the backup must hold every "
+          "register.",
+        "%1 enthält Register %2 nicht: Der Regler kann vor dem Flashen nicht gelesen werden, daher muss die Sicherung "
+        "jedes Register enthalten."},
+    Text {"The logo file holds %1 of the 128 entries 00 to 7F; a restore writes the whole logo.",
+        "Die Logo-Datei enthält %1 der 128 Einträge 00 bis 7F; eine Wiederherstellung schreibt das ganze Logo."},
+    Text {"The restore stopped there; restore again to complete it.",
+        "Die Wiederherstellung hat dort angehalten; stellen Sie erneut wieder her, um sie zu vervollständigen."},
 };
 
 const QHash<QString, QString> &germanTexts()

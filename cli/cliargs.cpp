@@ -35,10 +35,11 @@ constexpr std::array kCommands {
     CommandSpec {"watch", 0, 0, " [--count N] [--interval MS]"},
     CommandSpec {"profiles", 1, 1, " FILE"},
     CommandSpec {"profile", 2, 2, " FILE N [--allow-missing] [--no-backup]"},
-    CommandSpec {"firmware", 1, 1, " IMAGE [--no-logo] [--yes]"},
+    CommandSpec {"firmware", 1, 1, " IMAGE [--no-logo] [--yes] [--resume BACKUP.cfg [--logo BACKUP.lgo]]"},
     CommandSpec {"diff", 1, 2, " FILE [FILE2] [--all]"},
     CommandSpec {"show", 1, 1, " FILE"},
     CommandSpec {"journal", 0, 0, " [--serial S] [--since DATE] [--json]"},
+    CommandSpec {"restore", 1, 1, " FILE.cfg [--logo FILE.lgo] [--yes] [--other-unit]"},
 };
 
 // A whole number in a range, for --count and --interval.
@@ -127,8 +128,14 @@ QString checkOperands(const CliArgs &args, const CommandSpec &entry)
         return checkCo2Operands(args, entry);
     if (args.noLogo && args.command != QLatin1String("firmware"))
         return QStringLiteral("--no-logo is an option of firmware only");
-    if (args.yes && args.command != QLatin1String("firmware"))
-        return QStringLiteral("--yes is an option of co2 calibrate and firmware only");
+    if (args.yes && args.command != QLatin1String("firmware") && args.command != QLatin1String("restore"))
+        return QStringLiteral("--yes is an option of co2 calibrate, firmware and restore only");
+    if (args.otherUnit && args.command != QLatin1String("restore"))
+        return QStringLiteral("--other-unit is an option of restore only");
+    if (!args.resume.isEmpty() && args.command != QLatin1String("firmware"))
+        return QStringLiteral("--resume is an option of firmware only");
+    if (!args.logo.isEmpty() && args.command != QLatin1String("restore") && args.resume.isEmpty())
+        return QStringLiteral("--logo is an option of restore and of firmware --resume only");
     if ((args.countGiven || args.intervalGiven) && args.command != QLatin1String("watch"))
         return QStringLiteral("--count and --interval are options of watch only");
     if ((args.allowMissing || args.noBackup) && args.command != QLatin1String("profile"))
@@ -300,6 +307,14 @@ CliParse parseCliArgs(const QStringList &arguments)
             args.allowMissing = true;
         } else if (arg == QLatin1String("--no-backup")) {
             args.noBackup = true;
+        } else if (isOptionNamed(arg, QStringLiteral("--logo"))) {
+            if (!takeValue(arguments, i, QStringLiteral("--logo"), args.logo, result.error))
+                return result;
+        } else if (isOptionNamed(arg, QStringLiteral("--resume"))) {
+            if (!takeValue(arguments, i, QStringLiteral("--resume"), args.resume, result.error))
+                return result;
+        } else if (arg == QLatin1String("--other-unit")) {
+            args.otherUnit = true;
         } else if (arg == QLatin1String("--allow-unread")) {
             args.allowUnread = true;
         } else if (arg == QLatin1String("--all")) {

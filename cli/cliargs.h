@@ -18,7 +18,10 @@ struct CliArgs
     bool allNonvol = false; // save --all-nonvol
     bool dryRun = false; // load --dry-run
     bool noLogo = false; // firmware --no-logo
-    bool yes = false; // co2 calibrate --yes, firmware --yes
+    bool yes = false; // co2 calibrate --yes, firmware --yes, restore --yes
+    QString logo; // restore --logo, firmware --logo (with --resume)
+    bool otherUnit = false; // restore --other-unit
+    QString resume; // firmware --resume: the backup for a controller left in its boot loader
     int count = 0; // watch --count: rows to print; 0 until stopped
     int intervalMs = 1000; // watch --interval: from one pass's start to the next
     bool countGiven = false;

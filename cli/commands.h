@@ -40,11 +40,27 @@ struct ProfileRequest
 };
 int runProfile(CliSession &session, const ProfileRequest &request);
 
+struct RestoreOptions
+{
+    QString config; // the configuration file (*.cfg)
+    QString logo; // the logo file (*.lgo); empty: the logo is not written
+    bool yes = false; // write without asking
+    bool otherUnit = false; // the backup is from another unit
+};
+// Reads and checks the files before the port is opened: exit code 2 when
+// they cannot serve.
+int checkRestoreArguments(const RestoreOptions &options);
+int runRestore(CliSession &session, const RestoreOptions &options);
+
 struct FirmwareOptions
 {
     QString image;
     bool noLogo = false;
     bool yes = false;
+    // A controller an earlier update left in its boot loader: flash it and
+    // write this backup (and logo) back.
+    QString resume;
+    QString resumeLogo;
 };
 // Checks the image before the port is opened: exit code 2 when refused.
 int checkFirmwareArguments(const FirmwareOptions &options);

@@ -1,7 +1,7 @@
 #include "cli/console.h"
 
 #include "app/fiber.h"
-
+#include <QTextStream>
 #include <cstdio>
 #include <unistd.h>
 
@@ -100,6 +100,20 @@ PortScope::PortScope(const QString &port)
 PortScope::~PortScope()
 {
     g_scopedPort = m_previous;
+}
+
+bool stdinIsTerminal()
+{
+    return isatty(STDIN_FILENO) == 1;
+}
+
+bool askYesNo(const QString &question)
+{
+    write(stderr, question + QStringLiteral(" [y/N] "));
+    std::fflush(stderr);
+    QTextStream in(stdin);
+    const QString answer = in.readLine().trimmed().toLower();
+    return answer == QLatin1String("y") || answer == QLatin1String("yes");
 }
 
 } // namespace console

@@ -52,5 +52,9 @@ public:
 private:
     QString m_previous;
 };
+bool stdinIsTerminal();
+// Asks on standard error and reads one line from standard input; true for
+// "y" or "yes" (any case), false for anything else or the end of input.
+bool askYesNo(const QString &question);
 
 } // namespace console

@@ -8,6 +8,7 @@
 #include "cli/progressline.h"
 #include "firmware/imagecheck.h"
 #include "firmware/qtprocessrunner.h"
+#include "firmware/resumebackup.h"
 #include "firmware/updatewizard.h"
 #include "sim/flashport.h"
 
@@ -33,6 +34,7 @@ int exitCodeFor(UpdateWizard::Failure failure)
     case UpdateWizard::Failure::None:
         return kExitOk;
     case UpdateWizard::Failure::ImageRefused:
+    case UpdateWizard::Failure::ResumeRefused:
     case UpdateWizard::Failure::Cancelled:
         return kExitUsage;
     case UpdateWizard::Failure::BackupFailed:
@@ -55,9 +57,16 @@ int exitCodeFor(UpdateWizard::Failure failure)
 int checkFirmwareArguments(const FirmwareOptions &options)
 {
     const ImageCheck check = checkFirmwareImage(options.image, kLargestFlash, kLargestSram);
-    if (check.ok())
+    if (!check.ok()) {
+        console::err(check.error);
+        return kExitUsage;
+    }
+    if (options.resume.isEmpty())
         return kExitOk;
-    console::err(check.error);
+    const ResumeBackup backup = readResumeBackup(options.resume, options.resumeLogo);
+    if (backup.ok())
+        return kExitOk;
+    console::err(backup.error);
     return kExitUsage;
 }
 
@@ -67,6 +76,8 @@ int runFirmware(CliSession &session, const FirmwareOptions &options)
     QtProcessRunner runner;
     UpdateWizard wizard(link, runner, [](int16_t id) { return stringtable::BuiltInText(id); });
     wizard.setImage(options.image);
+    if (!options.resume.isEmpty())
+        wizard.setResumeBackup(options.resume, options.resumeLogo);
     wizard.setNoLogoWrite([&options] { return options.noLogo; });
     wizard.setFlashPort([&link] { return bossacPortName(link); });
 

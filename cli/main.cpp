@@ -47,9 +47,16 @@ int runCommand(const CliArgs &args)
                                          : problem);
         return kExitUsage;
     }
-    const FirmwareOptions firmware {args.operands.value(0), args.noLogo, args.yes};
+    const FirmwareOptions firmware {args.operands.value(0), args.noLogo, args.yes, args.resume, args.logo};
     if (args.command == QLatin1String("firmware")) {
         const int checked = checkFirmwareArguments(firmware);
+        if (checked != kExitOk)
+            return checked;
+    }
+
+    const RestoreOptions restore {args.operands.value(0), args.logo, args.yes, args.otherUnit};
+    if (args.command == QLatin1String("restore")) {
+        const int checked = checkRestoreArguments(restore);
         if (checked != kExitOk)
             return checked;
     }

@@ -21,7 +21,10 @@ int runOnSession(CliSession &session, const CliArgs &args)
     if (args.command == QLatin1String("watch"))
         return runWatch(session, args.count, args.intervalMs);
     if (args.command == QLatin1String("firmware"))
-        return runFirmware(session, FirmwareOptions {args.operands.value(0), args.noLogo, args.yes});
+        return runFirmware(
+            session, FirmwareOptions {args.operands.value(0), args.noLogo, args.yes, args.resume, args.logo});
+    if (args.command == QLatin1String("restore"))
+        return runRestore(session, RestoreOptions {args.operands.value(0), args.logo, args.yes, args.otherUnit});
     if (args.command == QLatin1String("save"))
         return runSave(session, args.operands.first(), args.allNonvol);
     if (args.command == QLatin1String("diff"))

@@ -236,6 +236,59 @@ ConfigFile parseConfigFile(QByteArrayView contents)
     return parse(contents, nullptr);
 }
 
+ConfigFile parseSavedRegisters(QByteArrayView contents)
+{
+    if (contents.isEmpty())
+        return failure(ConfigFile::Error::Malformed, 0, text("The file is empty."));
+    const QList<QByteArrayView> lines = splitLines(contents);
+    if (lines.isEmpty() || lines.first() != kHeader) {
+        return failure(ConfigFile::Error::Malformed, 1,
+            text("Line 1: \"%1\" is not the header \"%2\"; this is not a configuration file.")
+                .arg(quoted(lines.isEmpty() ? QByteArrayView() : lines.first()), QLatin1String(kHeader)));
+    }
+    ConfigFile result;
+    int registerLines = 0;
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        const int lineNumber = int(n) + 1;
+        const QByteArrayView line = lines[n];
+        if (line.startsWith('#') || line.isEmpty())
+            continue;
+        const QList<QByteArrayView> fields = splitFields(line);
+        if (fields.size() != 3) {
+            result.skipped << SkippedLine {
+                lineNumber, quoted(line), text("it does not have exactly three fields separated by single spaces")};
+            continue;
+        }
+        const QByteArrayView kind = fields[0];
+        if (kind == "S") {
+            const auto value = decodeValue(fields[2]);
+            if (!value)
+                return badValue(lineNumber, fields[2]);
+            result.statusFlags = *value;
+            continue;
+        }
+        if (kind != "N" && kind != "R" && !kind.isEmpty()) {
+            result.skipped << SkippedLine {lineNumber, quoted(line), text("its class is not N, R or S")};
+            continue;
+        }
+        const auto index = decodeIndex(fields[1]);
+        if (!index) {
+            return failure(ConfigFile::Error::Malformed, lineNumber,
+                text("Line %1: \"%2\" is not a register index from 0 to 255.").arg(lineNumber).arg(quoted(fields[1])));
+        }
+        const auto value = decodeValue(fields[2]);
+        if (!value)
+            return badValue(lineNumber, fields[2]);
+        result.values[*index] = *value;
+        ++registerLines;
+    }
+    if (registerLines == 0) {
+        return failure(ConfigFile::Error::Malformed, 0,
+            text("The file has no register lines (\"N\" or \"R\", an index, a value)."));
+    }
+    return result;
+}
+
 QStringList describeSkipped(const ConfigFile &file)
 {
     QStringList lines;

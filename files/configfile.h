@@ -89,6 +89,13 @@ ConfigFile loadConfigFile(const QString &path, const RegisterTables &current);
 ConfigFile parseConfigFile(QByteArrayView contents);
 ConfigFile loadConfigFile(const QString &path);
 
+// Every register line's value whatever its class ("N", "R" or empty), for a
+// restore that writes a unit's whole register set back: the identity is not
+// compared here (the caller decides whether the file is the unit's own).
+// The header, the index and value rules and the "S" line are those of
+// parseConfigFile; a file without register lines is Malformed.
+ConfigFile parseSavedRegisters(QByteArrayView contents);
+
 // Stores an accepted file's values into RTable and StatusFlags.
 void applyConfigFile(const ConfigFile &file, RegisterTables &tables);
 

@@ -6,6 +6,7 @@
 #include "firmware/imagecheck.h"
 #include "firmware/processrunner.h"
 #include "firmware/updatejournal.h"
+#include "firmware/resumebackup.h"
 #include "link/commands.h"
 #include "link/devicelink.h"
 
@@ -28,6 +29,10 @@ constexpr int16_t kTextPowerCycle = 10001;
 constexpr int kRegisterReads = 256; // R 00..FF
 constexpr int kLogoEntries = 128; // L 00..7F
 constexpr uint32_t kSiliconVersionBits = 0x1F;
+// A controller that answers nothing is probed for its boot loader this many
+// ticks (200 ms each) before the run gives up as it did before.
+constexpr int kResumeProbeTicks = 10;
+constexpr int kSilentReadsGiveUp = 16;
 
 // Shares of the whole update in the progress bar: the read before flashing,
 // bossac's write and verify passes, then the restore and read-back, which
@@ -80,6 +85,13 @@ UpdateWizard::UpdateWizard(DeviceLink &link, ProcessRunner &runner, TextSource t
     connect(this, &UpdateWizard::runEnded, this,
         [this](bool ok) { recordInJournal(firmwareJournalEntry(*this, m_link, ok)); });
     connect(&m_timer, &QTimer::timeout, this, &UpdateWizard::tick);
+    // A controller that answers none of the first reads is not waited for
+    // through all 257 (40 s): it may be sitting in its boot loader.
+    connect(&m_link, &DeviceLink::commandAnswered, this, [this] { m_readSilentInRow = -1; });
+    connect(&m_link, &DeviceLink::commandUnanswered, this, [this] {
+        if (UpdateState == kReadLogo && m_readSilentInRow >= 0 && ++m_readSilentInRow >= kSilentReadsGiveUp)
+            m_link.abandonSequence();
+    });
 }
 
 UpdateWizard::~UpdateWizard() = default;
@@ -103,6 +115,8 @@ void UpdateWizard::Command2_Click()
         m_backup = {};
         m_closed = false;
         m_inBootLoader = false;
+        m_restoreOffered = false;
+        m_resumeWithoutLogo = false;
         m_verifyPass = false;
         m_flashPercent = 0;
         setProgress(0);
@@ -171,6 +185,9 @@ void UpdateWizard::runStep()
     case kProbeBootLoader:
         stepProbe();
         break;
+    case kProbeForResume:
+        stepProbeForResume();
+        break;
     case kStartFlashing:
         stepStartFlashing();
         break;
@@ -230,6 +247,7 @@ void UpdateWizard::stepRead()
     setLabel(text(kTextReading));
     m_link.tables.U5 = 0;
     m_readTracker.clear();
+    m_readSilentInRow = 0;
     ReadAllRam(m_link);
     UpdateState = kReadLogo;
 }
@@ -247,8 +265,23 @@ void UpdateWizard::stepReadLogo()
         if (!m_readTracker.answered(commands::MakeReadR(i)))
             m_silentRegisters << i;
     }
+    // Not one answer: an earlier update may have left the controller in its
+    // boot loader, which answers only at its own rate.
+    if (m_silentRegisters.size() == kRegisterReads) {
+        switchToBootLoaderLine();
+        TickCount = 0;
+        UpdateState = kProbeForResume;
+        return;
+    }
     if (!m_silentRegisters.isEmpty()) {
         fail(Failure::ReadFailed, silentReport(false), true);
+        return;
+    }
+    if (!m_resumeConfig.isEmpty()) {
+        fail(Failure::ResumeRefused,
+            tr("The controller answers: no earlier update left it in its boot loader. Nothing was changed; update "
+               "it without a backup to resume from."),
+            true);
         return;
     }
     ReadLogo(m_link);
@@ -403,6 +436,85 @@ void UpdateWizard::stepProbe()
     }
 }
 
+void UpdateWizard::stepProbeForResume()
+{
+    if (m_link.rx.LineReceived) {
+        resumeFromBootLoader();
+    } else if (TickCount > kResumeProbeTicks) {
+        restoreNormalLine();
+        if (m_resumeConfig.isEmpty())
+            fail(Failure::ReadFailed, silentReport(false), true);
+        else
+            fail(Failure::ResumeRefused,
+                silentReport(false) + QLatin1Char(' ') + tr("Its boot loader did not answer either."), true);
+    } else if (queueIdle()) {
+        sendProbe();
+    }
+}
+
+// The controller's configuration is gone with its firmware: the flash is
+// written again and a backup takes the place of the read, then the run goes
+// on as any update does from the boot loader's answer.
+void UpdateWizard::resumeFromBootLoader()
+{
+    const QString found = tr("The controller does not answer, but its boot loader does: an earlier update did not "
+                             "finish.");
+    m_link.log.AddLog(found);
+    const auto giveUp = [this](const QString &why) {
+        restoreNormalLine();
+        fail(Failure::ResumeRefused, why, true);
+    };
+    QString config = m_resumeConfig;
+    QString logo = m_resumeLogo;
+    if (!config.isEmpty())
+        inform(found);
+    if (config.isEmpty()) {
+        if (!ask(found + QLatin1Char(' ') + tr("Flash a firmware image and then restore a backup?"))) {
+            giveUp(found + QLatin1Char(' ') + tr("Nothing was flashed."));
+            return;
+        }
+        config
+            = m_prompts.chooseBackup ? m_prompts.chooseBackup(newestBackup(m_backupFolder, m_link.tables)) : QString();
+        if (config.isEmpty()) {
+            giveUp(found + QLatin1Char(' ') + tr("No backup was chosen; nothing was flashed."));
+            return;
+        }
+        logo = logoBeside(config);
+    }
+    const ResumeBackup backup = readResumeBackup(config, logo);
+    if (!backup.ok()) {
+        giveUp(backup.error + QLatin1Char(' ') + tr("Nothing was flashed."));
+        return;
+    }
+    QString image = m_presetImage;
+    if (image.isEmpty() && m_prompts.chooseImage)
+        image = m_prompts.chooseImage();
+    if (image.isEmpty()) {
+        giveUp(tr("No firmware image was chosen; nothing was flashed."));
+        return;
+    }
+    // The processor cannot be asked from the boot loader's line here: the
+    // image is checked against the largest of the family.
+    if (!checkImage(image)) {
+        giveUp(m_failureDetail);
+        return;
+    }
+    SavedRTable = backup.registers;
+    SavedReg1 = SavedRTable[1];
+    m_resumeWithoutLogo = !backup.logo;
+    if (backup.logo)
+        SavedLTable = *backup.logo;
+    m_backup = BackupFiles {config, logo, {}};
+    m_image = image;
+    m_inBootLoader = true;
+    m_link.log.AddLog(tr("Resuming with the backup %1 and the image %2").arg(config, image));
+    m_link.rx.LineReceived = false;
+    m_link.rx.RawMode = false;
+    m_link.closePort();
+    setLabel(text(kTextFlashing));
+    UpdateState = kStartFlashing;
+}
+
 QString UpdateWizard::flashPort() const
 {
     return m_flashPort ? m_flashPort() : m_link.portName();
@@ -480,7 +592,7 @@ void UpdateWizard::stepRestoreRegisters()
     setInterval(kWaitInterval);
     RestoreData data;
     data.registers = SavedRTable;
-    if (!(m_noLogoWrite && m_noLogoWrite()))
+    if (!(m_noLogoWrite && m_noLogoWrite()) && !m_resumeWithoutLogo)
         data.logo = SavedLTable;
     m_restore.start(data);
     UpdateState = m_restore.step();
@@ -499,6 +611,18 @@ void UpdateWizard::stepRestore()
         m_link.log.AddLog(
             tr("Firmware update verified: every configuration register and the logo read back as saved."));
         emit runEnded(true);
+    } else if (UpdateState == ConfigRestore::kFailed && m_restore.failure() == ConfigRestore::Failure::Differs
+        && !m_restoreOffered) {
+        // The controller answers, so the backup can go in again at once.
+        m_restoreOffered = true;
+        m_link.log.AddLog(m_restore.report());
+        if (ask(m_restore.report() + QLatin1Char('\n')
+                + tr("The controller answers, but its registers differ from the backup. Write the backup into it "
+                     "again now?"))) {
+            UpdateState = kRestoreRegisters;
+            return;
+        }
+        stepRestore();
     } else if (UpdateState == ConfigRestore::kFailed) {
         m_failure = m_restore.failure() == ConfigRestore::Failure::NoAnswer ? Failure::NoAnswerAfterFlash
                                                                             : Failure::NotVerified;

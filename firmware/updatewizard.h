@@ -27,6 +27,9 @@ struct WizardPrompts
     std::function<void(const QString &text)> inform;
     // The open-file dialog for the firmware image; empty when cancelled.
     std::function<QString()> chooseImage;
+    // The backup to write after flashing a controller left in its boot
+    // loader, suggested is the newest of the unit's; empty when cancelled.
+    std::function<QString(const QString &suggested)> chooseBackup;
 };
 
 // The firmware update wizard (Form2): reads the controller's registers and
@@ -69,6 +72,7 @@ public:
         kChooseImage = 21, // the image, checked against the processor; then ":SAMBA#"
         kEnterBootLoader = 3, // the line switched to the boot loader's
         kProbeBootLoader = 4,
+        kProbeForResume = 41, // the controller is silent: is its boot loader there?
         kStartFlashing = 5,
         kFlashing = 51,
         kReconnect = 6,
@@ -99,6 +103,7 @@ public:
         FlashFailed, // bossac failed or was stopped
         NoAnswerAfterFlash, // the controller did not come back
         NotVerified, // read back differs from the copy
+        ResumeRefused, // a resume that cannot be: no boot loader waiting, or no usable backup
     };
 
     UpdateWizard(DeviceLink &link, ProcessRunner &runner, TextSource texts, QObject *parent = nullptr);
@@ -113,6 +118,14 @@ public:
     // An image chosen before the run (the command line): it is checked
     // before ":SAMBA#" is sent and step 21 does not ask for one.
     void setImage(const QString &path) { m_presetImage = path; }
+    // The backup to restore when the controller is found in its boot loader
+    // (the command line's --resume): nothing is asked, and a controller
+    // that answers is not updated.
+    void setResumeBackup(const QString &configPath, const QString &logoPath)
+    {
+        m_resumeConfig = configPath;
+        m_resumeLogo = logoPath;
+    }
 
     // --- the window's events ------------------------------------------------
     void Form_Load();
@@ -194,6 +207,8 @@ private:
     void stepChooseImage();
     void stepEnterBootLoader();
     void stepProbe();
+    void stepProbeForResume();
+    void resumeFromBootLoader();
     void stepStartFlashing();
     void stepReconnect();
     void stepAwaitController();
@@ -232,6 +247,11 @@ private:
     std::function<QString()> m_flashPort;
     QString m_backupFolder;
     QString m_presetImage;
+    QString m_resumeConfig;
+    QString m_resumeLogo;
+    bool m_resumeWithoutLogo = false; // the resumed backup has no logo file
+    bool m_restoreOffered = false; // the read-back differed once already
+    int m_readSilentInRow = 0; // reads before the first answer that went unanswered; -1 once one answered
     QString m_image;
     QString m_label1;
     QString m_command2Caption;

@@ -79,7 +79,7 @@ TEST(CliUsage, HelpDocumentsEveryCommandAndExitCode)
     EXPECT_EQ(run.exitCode, 0);
     for (const char *word : {"ports", "send CMD...", "read-all", "read-flash", "identify", "save FILE", "--all-nonvol",
              "load FILE", "--dry-run", "--allow-unread", "diff FILE [FILE2]", "--all", "show FILE", "--port PORT",
-             "--log FILE", "SIMULATOR"})
+             "--log FILE", "SIMULATOR", "restore FILE.cfg", "--logo FILE.lgo", "--other-unit"})
         EXPECT_TRUE(run.out.contains(QLatin1String(word))) << word;
     for (int code : {0, 1, 2, 3, 4, 7})
         EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("\\n  %1  ").arg(code)))) << code;
@@ -131,6 +131,13 @@ const UsageCase kUsageCases[] = {
         "usage: kalvenor-cli [--port PORT] [--log FILE] diff FILE [FILE2] [--all]"},
     {"AllNonvolOnLoad", {QStringLiteral("load"), QStringLiteral("a.cfg"), QStringLiteral("--all-nonvol")},
         "--all-nonvol is an option of save only"},
+    {"OtherUnitOnLoad", {QStringLiteral("load"), QStringLiteral("a.cfg"), QStringLiteral("--other-unit")},
+        "--other-unit is an option of restore only"},
+    {"RestoreWithoutFile", {QStringLiteral("restore")}, "restore FILE.cfg [--logo FILE.lgo]"},
+    {"RestoreOfAMissingFile", {QStringLiteral("restore"), QStringLiteral("/nonexistent/a.cfg")},
+        "/nonexistent/a.cfg cannot be read"},
+    {"RestoreOfANonConfigFile", {QStringLiteral("restore"), QStringLiteral(KALVENOR_SOURCE_DIR "/README.md")},
+        "is not the header \"#CFG_Format=1\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliUsageError, ::testing::ValuesIn(kUsageCases),
@@ -1162,3 +1169,123 @@ INSTANTIATE_TEST_SUITE_P(Cli, CliProfileFailure,
         ProfileFailureCase {"device read timed out", {"--drop-letters", "U"}, {"0"}, 3,
             "Profile change failed. Ensure correct profile was selected.", false, false}),
     [](const auto &info) { return caseName(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// restore
+
+namespace {
+
+// A logo file of 128 writes whose value is the index times `factor`.
+void writeLogo(const QString &path, uint32_t factor)
+{
+    QStringList lines;
+    for (int i = 0; i < 128; ++i) {
+        const uint32_t value = uint32_t(i) * factor;
+        QString digits;
+        for (int b = 0; b < 4; ++b)
+            digits += QStringLiteral("%1").arg((value >> (8 * b)) & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+        lines << QStringLiteral(":L%1%2#").arg(i, 2, 16, QLatin1Char('0')).toUpper().arg(digits);
+    }
+    writeLines(path, lines);
+}
+
+} // namespace
+
+TEST_F(CliConfigFile, RestoreAsksThenWritesEveryRegisterAndTheLogoStoresAndReadsBack)
+{
+    const QStringList saved = saveLines("saved.cfg");
+    ASSERT_EQ(saved.size(), 258);
+    writeLogo(path("saved.lgo"), 0x01010101);
+    // Registers a load would never write: output calibration, a trim, the
+    // field bus; and a configuration register.
+    const CliRun changed
+        = cli({QStringLiteral("send"), QStringLiteral(":W1000000000#"), QStringLiteral(":W1E0000C03F#"),
+            QStringLiteral(":W2100000000#"), QStringLiteral(":W2801000000#"), QStringLiteral(":SP#")});
+    ASSERT_EQ(changed.exitCode, 0) << changed.err.toStdString();
+
+    // No terminal to ask on and no --yes: refused after the read.
+    const qsizetype before = m_sim.record().size();
+    const CliRun unasked
+        = cli({QStringLiteral("restore"), path("saved.cfg"), QStringLiteral("--logo"), path("saved.lgo")});
+    EXPECT_EQ(unasked.exitCode, 2);
+    EXPECT_TRUE(unasked.err.contains(QStringLiteral("no terminal to ask on and no --yes; nothing was written")))
+        << unasked.err.toStdString();
+    for (const QString &command : recordUpToBarrier(m_sim).mid(before))
+        EXPECT_TRUE(command.startsWith(QStringLiteral(":R")) || command == QStringLiteral(":U05#"))
+            << command.toStdString();
+
+    // The preview: register, the controller's value, the backup's, the name.
+    const qsizetype start = m_sim.record().size();
+    const CliRun run = cli({QStringLiteral("restore"), path("saved.cfg"), QStringLiteral("--logo"), path("saved.lgo"),
+        QStringLiteral("--yes")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList out = run.outLines();
+    ASSERT_EQ(out.size(), 5) << run.out.toStdString();
+    EXPECT_EQ(
+        out[0], QStringLiteral("10 00000000 ") + saved[1 + 0x10].section(' ', 2) + QStringLiteral(" AO1_interceptY"));
+    EXPECT_TRUE(out[1].startsWith(QStringLiteral("1E 0000C03F ") + saved[1 + 0x1E].section(' ', 2)));
+    EXPECT_TRUE(out[2].startsWith(QStringLiteral("21 00000000 ")));
+    EXPECT_EQ(
+        out[3], QStringLiteral("28 01000000 ") + saved[1 + 0x28].section(' ', 2) + QStringLiteral(" not interpreted"));
+    EXPECT_EQ(out[4],
+        QStringLiteral("Restore complete: 255 registers and 128 logo entries written and read back as in the backup"));
+
+    // After the read: W 01..FF, the logo, :SP#, :SR#.
+    const QStringList record = recordUpToBarrier(m_sim).mid(start + 257);
+    ASSERT_GE(record.size(), 255 + 128 + 2);
+    EXPECT_EQ(record[0], QStringLiteral(":W01") + saved[2].section(' ', 2) + QLatin1Char('#'));
+    EXPECT_EQ(record[254], QStringLiteral(":WFF") + saved[256].section(' ', 2) + QLatin1Char('#'));
+    EXPECT_EQ(record[255], QStringLiteral(":L0000000000#"));
+    EXPECT_EQ(record[255 + 127], QStringLiteral(":L7F7F7F7F7F#"));
+    EXPECT_EQ(record[383], QStringLiteral(":SP#"));
+    EXPECT_EQ(record[384], QStringLiteral(":SR#"));
+
+    const CliRun readBack = cli({QStringLiteral("read-all")});
+    ASSERT_EQ(readBack.exitCode, 0);
+    EXPECT_EQ(readBack.outLines(), saved.mid(1, 256));
+}
+
+TEST(CliRestore, BackupOfAnotherUnitIsRefusedUnlessTheUnitsOwnRegistersAreLeftAlone)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("other.cfg"));
+    QStringList other;
+    {
+        SimProcess sim({QStringLiteral("--serial"), QStringLiteral("M-777")});
+        ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+        // The other unit has its own output calibration and touch limits.
+        ASSERT_EQ(runCliPatiently(sim,
+                      {QStringLiteral("send"), QStringLiteral(":W1100008040#"), QStringLiteral(":W1801020304#"),
+                          QStringLiteral(":W4005000000#")})
+                      .exitCode,
+            0);
+        ASSERT_EQ(runCliPatiently(sim, {QStringLiteral("save"), file}).exitCode, 0);
+        other = readLines(file);
+    }
+    SimProcess sim;
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+    const CliRun own = runCliPatiently(sim, {QStringLiteral("read-all")});
+    ASSERT_EQ(own.exitCode, 0);
+
+    const CliRun refused = runCliPatiently(sim, {QStringLiteral("restore"), file, QStringLiteral("--yes")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("serial number (register 03)"))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.out.isEmpty());
+    for (const QString &command : recordUpToBarrier(sim))
+        EXPECT_FALSE(command.startsWith(QStringLiteral(":W")) || command.startsWith(QStringLiteral(":S")))
+            << command.toStdString();
+
+    const CliRun run = runCliPatiently(
+        sim, {QStringLiteral("restore"), file, QStringLiteral("--yes"), QStringLiteral("--other-unit")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("the unit's own registers 02-03, 10-19, 39 are not written")))
+        << run.err.toStdString();
+    const CliRun readBack = runCliPatiently(sim, {QStringLiteral("read-all")});
+    ASSERT_EQ(readBack.exitCode, 0);
+    const QStringList after = readBack.outLines();
+    ASSERT_EQ(after.size(), 256);
+    for (int i = 1; i < 256; ++i) {
+        const bool unitsOwn = i == 0x02 || i == 0x03 || (i >= 0x10 && i <= 0x19) || i == 0x39;
+        EXPECT_EQ(after[i], unitsOwn ? own.outLines()[i] : other[1 + i]) << "register " << i;
+    }
+}

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Co2, Co2CliUsageError,
         Co2UsageCase {"yes on show", {QStringLiteral("co2"), QStringLiteral("show"), QStringLiteral("--yes")},
             "--yes is an option of co2 calibrate only"},
         Co2UsageCase {"yes elsewhere", {QStringLiteral("identify"), QStringLiteral("--yes")},
-            "--yes is an option of co2 calibrate and firmware only"}),
+            "--yes is an option of co2 calibrate, firmware and restore only"}),
     ByCaseName());
 
 TEST(Co2CliOnSim, ShowPrintsEverySettingAndLeavesThePassThrough)

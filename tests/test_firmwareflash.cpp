@@ -370,3 +370,52 @@ TEST(FirmwareCli, UpdateWithYesEndsVerified)
     EXPECT_TRUE(run.err.contains(QLatin1String("bossac: Verify successful"))) << qPrintable(run.err);
     EXPECT_TRUE(run.err.contains(QLatin1String("backup: "))) << qPrintable(run.err);
 }
+
+// An earlier update stopped with the controller in its boot loader: the
+// command line flashes the image and writes the backup back.
+TEST(FirmwareCli, ResumeFlashesAControllerLeftInItsBootLoaderAndRestoresTheBackup)
+{
+    if (!bossacInstalled())
+        GTEST_SKIP() << "bossac is not installed";
+    QTemporaryDir dir;
+    const QString image = writeImage(dir, QStringLiteral("fw.bin"), 300, 40000);
+    SimProcess sim({QStringLiteral("--power-cycle")});
+    ASSERT_FALSE(sim.ptyPath().isEmpty());
+    const QString backup = dir.filePath(QStringLiteral("unit.cfg"));
+    ASSERT_EQ(runCliPatiently(sim, {QStringLiteral("send"), QStringLiteral(":W4005000000#")}).exitCode, 0);
+    ASSERT_EQ(runCliPatiently(sim, {QStringLiteral("save"), backup}).exitCode, 0);
+    const CliRun before = runCliPatiently(sim, {QStringLiteral("read-all")});
+    ASSERT_EQ(before.exitCode, 0);
+    // ":SAMBA#" gets no answer: the firmware has handed the line over.
+    runCli({QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("send"), QStringLiteral(":SAMBA#")});
+
+    const CliRun run = runCli({QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("firmware"), image,
+                                  QStringLiteral("--resume"), backup, QStringLiteral("--yes")},
+        std::chrono::seconds(150));
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.outLines(), QStringList({"Update Complete"}));
+    EXPECT_TRUE(run.err.contains(QLatin1String("but its boot loader does"))) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QLatin1String("bossac: Verify successful"))) << qPrintable(run.err);
+    EXPECT_EQ(sim.record().filter(QStringLiteral(":SAMBA#")).size(), 1) << "the resume sends no :SAMBA# of its own";
+
+    const CliRun after = runCliPatiently(sim, {QStringLiteral("read-all")});
+    ASSERT_EQ(after.exitCode, 0);
+    EXPECT_EQ(after.outLines(), before.outLines());
+}
+
+TEST(FirmwareCli, ResumeOnAControllerThatAnswersChangesNothing)
+{
+    QTemporaryDir dir;
+    const QString image = writeImage(dir, QStringLiteral("fw.bin"), 300, 40000);
+    SimProcess sim;
+    ASSERT_FALSE(sim.ptyPath().isEmpty());
+    const QString backup = dir.filePath(QStringLiteral("unit.cfg"));
+    ASSERT_EQ(runCliPatiently(sim, {QStringLiteral("save"), backup}).exitCode, 0);
+    const CliRun run = runCliPatiently(
+        sim, {QStringLiteral("firmware"), image, QStringLiteral("--resume"), backup, QStringLiteral("--yes")});
+    EXPECT_EQ(run.exitCode, 2) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QLatin1String("no earlier update left it in its boot loader"))) << qPrintable(run.err);
+    for (const QString &command : sim.record())
+        EXPECT_FALSE(command.startsWith(QLatin1String(":W")) || command == QLatin1String(":SAMBA#"))
+            << qPrintable(command);
+}

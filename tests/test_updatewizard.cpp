@@ -1000,3 +1000,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, RiskQuestionTest,
         RiskCase {"port name with an s", R"(bossac -w -u -pttyS0 "security.bin")", {}},
         RiskCase {"usb port option", R"(bossac -w -u --usb-port=0 -pttyUSB0 "fw.bin")", {}}),
     ByCaseName());
+
+TEST_F(UpdateWizardTest, ReadBackThatDiffersOffersTheBackupAgainAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(runToFlashing());
+    ASSERT_NO_FATAL_FAILURE(finishFlashing(0, 0));
+    for (int i = 2; i < 256; ++i)
+        controller.r[i] = 0;
+    controller.l.fill(0);
+    controller.writesIgnored = {0x1E};
+    answers << true;
+    ASSERT_TRUE(runUntil(UpdateWizard::kVerify));
+    for (int i = 0; i < 400 && questions.isEmpty(); ++i)
+        step();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(QLatin1String("1E"))) << qPrintable(questions[0]);
+    EXPECT_TRUE(questions[0].contains(QLatin1String("registers differ from the backup")));
+    EXPECT_EQ(wizard.UpdateState, UpdateWizard::kRestoreRegisters);
+    controller.writesIgnored.clear();
+    ASSERT_TRUE(runUntil(UpdateWizard::kFinished, 800));
+    EXPECT_EQ(sent().filter(QRegularExpression(QStringLiteral("^:W1E"))).size(), 2);
+    EXPECT_EQ(controller.r[0x1E], 0x0101001E);
+    EXPECT_EQ(wizard.Label1(), QLatin1String("Update Complete"));
+}
+
+// An earlier update left the controller in its boot loader: nothing answers
+// the read, the boot loader answers its probe, and the run flashes the image
+// and writes the newest of the unit's backups back.
+TEST_F(UpdateWizardTest, ControllerLeftInItsBootLoaderIsFlashedAndGetsTheNewestBackupOfTheUnit)
+{
+    const QString folder = dir.filePath(QStringLiteral("backups"));
+    RegisterTables unit;
+    unit.RTable = controller.r;
+    unit.LTable = controller.l;
+    const QDateTime day(QDate(2026, 12, 1), QTime(10, 0));
+    ASSERT_TRUE(writeBackupFiles(unit, true, day, folder).ok());
+    unit.RTable[0x40] = 0x12345678; // the newest of this unit
+    unit.LTable[0x10] = 0x0BADCAFE;
+    const BackupFiles newest = writeBackupFiles(unit, true, day.addDays(9), folder);
+    ASSERT_TRUE(newest.ok());
+    RegisterTables other = unit;
+    other.RTable[3] = 0x4B000001;
+    ASSERT_TRUE(writeBackupFiles(other, true, day.addDays(11), folder).ok());
+
+    controller.inBootLoader = true;
+    link.tables.RTable[3] = 0x4B0004D2; // the window read this unit before
+    QString suggested;
+    wizard.setPrompts({
+        [this](const QString &q) {
+            questions << q;
+            return true;
+        },
+        [this](const QString &t) { boxes << t; },
+        [this] { return image; },
+        [&suggested](const QString &s) {
+            suggested = s;
+            return s;
+        },
+    });
+    wizard.Command2_Click();
+    ASSERT_TRUE(runUntil(UpdateWizard::kFlashing, 2000)) << wizard.UpdateState << qPrintable(boxes.join('|'));
+    EXPECT_EQ(suggested, newest.configPath);
+    ASSERT_FALSE(questions.isEmpty());
+    EXPECT_TRUE(questions[0].contains(QLatin1String("but its boot loader does"))) << qPrintable(questions[0]);
+    EXPECT_FALSE(sent().contains(QStringLiteral(":SAMBA#")));
+    EXPECT_LT(sent().filter(QRegularExpression(QStringLiteral("^:R"))).size(), 20) << "the silent read is cut short";
+
+    ASSERT_NO_FATAL_FAILURE(finishFlashing(0, 0));
+    for (int i = 2; i < 256; ++i)
+        controller.r[i] = 0;
+    controller.l.fill(0);
+    ASSERT_TRUE(runUntil(UpdateWizard::kFinished, 2000)) << qPrintable(wizard.Label1());
+    for (int i = 1; i < 256; ++i)
+        EXPECT_EQ(controller.r[i], unit.RTable[i]) << "register " << i;
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ(controller.l[i], unit.LTable[i]) << "logo " << i;
+    EXPECT_EQ(wizard.Label1(), QLatin1String("Update Complete"));
+}

@@ -81,6 +81,13 @@ Form2::Form2(DeviceLink &link, Dialogs &dialogs, Setup setup, QWidget *parent)
             const QString &question) { return m_dialogs.question(this, QMessageBox::NoIcon, m_title, question, true); },
         [this](const QString &text) { m_dialogs.message(this, QMessageBox::Information, m_title, text); },
         [this] { return m_dialogs.openFileName(this, kImageFilter); },
+        [this](const QString &suggested) {
+            if (!suggested.isEmpty()
+                && m_dialogs.question(this, QMessageBox::Question, m_title,
+                    tr("Restore the newest backup of this unit, %1? (No chooses another file.)").arg(suggested), true))
+                return suggested;
+            return m_dialogs.openFileName(this, QStringLiteral("Config files{*.cfg)|*.cfg"));
+        },
     });
 
     connect(m_command2, &QPushButton::clicked, &m_wizard, &UpdateWizard::Command2_Click);

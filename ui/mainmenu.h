@@ -20,6 +20,7 @@ struct MainMenu
     QAction *quit;
     QMenu *tools;
     QAction *fwupdate;
+    QAction *restoreBackup;
     QAction *profileChange;
     QAction *fleet;
     QAction *journal;

@@ -29,6 +29,7 @@
 #include "ui/portcombo.h"
 #include "ui/profilewindow.h"
 #include "ui/progressdisplay.h"
+#include "ui/restorewindow.h"
 #include "ui/sambawindow.h"
 #include "ui/trendchart.h"
 
@@ -174,6 +175,7 @@ void Form1::connectMenu()
     connect(m_menu.save, &QAction::triggered, this, [this] { m_files.save(saveAllNonvol()); });
     connect(m_menu.compare, &QAction::triggered, &m_files, &FileActions::compare);
     connect(m_menu.fwupdate, &QAction::triggered, this, &Form1::fwupdate_Click);
+    connect(m_menu.restoreBackup, &QAction::triggered, this, &Form1::openRestoreBackup);
     connect(m_menu.profileChange, &QAction::triggered, this, &Form1::openProfileChange);
     connect(m_menu.fleet, &QAction::triggered, this, &Form1::openFleet);
     connect(m_menu.journal, &QAction::triggered, this, &Form1::openJournal);
@@ -236,6 +238,7 @@ void Form1::ApplyLanguage()
     m_menu.fwupdate->setText(text(119));
     m_menu.fleet->setText(tr("Fleet"));
     m_menu.journal->setText(tr("Journal"));
+    m_menu.restoreBackup->setText(tr("Restore Backup..."));
     m_menu.language->setTitle(withAccelerator(text(120)));
     m_defaults->setText(text(107));
     m_reset->setText(text(108));
@@ -265,6 +268,7 @@ void Form1::showModes()
     const bool tools = m_session.toolsMenuVisible();
     m_menu.tools->menuAction()->setVisible(tools);
     m_menu.fwupdate->setVisible(tools);
+    m_menu.restoreBackup->setVisible(tools);
     m_menu.profileChange->setVisible(tools);
     m_menu.fleet->setVisible(tools);
     m_menu.journal->setVisible(tools);
@@ -406,6 +410,18 @@ void Form1::fwupdate_Click()
     // nothing); read it again as it is now, new firmware version included.
     connect(wizard, &QDialog::finished, &m_session.nav, &Navigation::mainRead);
     wizard->open();
+}
+
+// Writes a saved configuration back, as the firmware update does after
+// flashing; the window reads the controller and shows what changes first.
+void Form1::openRestoreBackup()
+{
+    auto *window = new RestoreWindow(m_session.link, m_dialogs, title(), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &QDialog::finished, &m_session.nav, &Navigation::mainRead);
+    window->open();
+    if (!window->chooseBackup())
+        window->reject();
 }
 
 void Form1::openLowLevelFlash()

@@ -63,6 +63,7 @@ private:
     void openProfileChange();
     void openFleet();
     void fwupdate_Click();
+    void openRestoreBackup();
     void openLowLevelFlash();
     void writeAllCnf();
     void mainWrite();
