@@ -2,6 +2,8 @@
 
 #include "device/bulkroutines.h"
 #include "device/registerlist.h"
+#include "files/jobjournal.h"
+#include "files/journal.h"
 #include "link/commands.h"
 #include "link/devicelink.h"
 
@@ -183,6 +185,7 @@ void BackupRestore::stepRestoring()
                               .arg(m_plan.registers.size())
                               .arg(m_plan.logo ? ReadBack::kLogoEntries : 0));
         setStep(kFinished);
+        journal();
         emit finished(true);
         return;
     }
@@ -228,7 +231,31 @@ void BackupRestore::fail(RestoreOutcome::Failure failure, const QString &detail)
     m_outcome.detail = detail;
     m_link.log.AddLog(detail);
     setStep(kFailed);
+    // Refused, declined or not read in full: nothing was written, so the
+    // controller is as it was and the journal has nothing to record.
+    if (failure == RestoreOutcome::Failure::WriteUnconfirmed || failure == RestoreOutcome::Failure::NoAnswerAfterRestart
+        || failure == RestoreOutcome::Failure::NotVerified)
+        journal();
     emit finished(false);
+}
+
+// One journal line for a restore that wrote: the files it came from, the
+// registers the controller confirmed, and how it ended. The window and the
+// command line both get it from here.
+void BackupRestore::journal() const
+{
+    JournalEntry entry = journalEntryFor(m_link, QStringLiteral("restore"));
+    for (const QString &path : {m_outcome.configPath, m_outcome.logoPath}) {
+        if (!path.isEmpty())
+            entry.files << journalFileOnDisk(path);
+    }
+    entry.registers = m_outcome.registersWritten;
+    entry.outcome = m_outcome.ok() ? JournalEntry::Outcome::Ok : JournalEntry::Outcome::Failed;
+    entry.message = m_outcome.ok() ? text("Restore verified: %1 registers and %2 logo entries read back as written.")
+                                         .arg(m_plan.registers.size())
+                                         .arg(m_plan.logo ? ReadBack::kLogoEntries : 0)
+                                   : m_outcome.detail;
+    recordInJournal(entry);
 }
 
 QString BackupRestore::stepText() const

@@ -119,6 +119,7 @@ private:
     bool restoreWaitsOnEndedSequence() const;
     void restoreEnded();
     void fail(RestoreOutcome::Failure failure, const QString &detail);
+    void journal() const;
 
     DeviceLink &m_link;
     ConfigRestore m_restore;

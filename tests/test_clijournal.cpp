@@ -45,12 +45,15 @@ protected:
     QByteArray m_oldDataHome;
 };
 
-TEST_F(CliJournal, ListsASaveAndALoadOfAUnitWithItsFileAndHashAndNothingOfAnother)
+TEST_F(CliJournal, ListsASaveALoadAndARestoreOfAUnitWithItsFileAndHashAndNothingOfAnother)
 {
     const CliRun save = runCliPatiently(m_unit, {QStringLiteral("save"), path("unit.cfg")});
     ASSERT_EQ(save.exitCode, 0) << save.err.toStdString();
     const CliRun load = runCliPatiently(m_unit, {QStringLiteral("load"), path("unit.cfg")});
     ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
+    const CliRun restore
+        = runCliPatiently(m_unit, {QStringLiteral("restore"), path("unit.cfg"), QStringLiteral("--yes")});
+    ASSERT_EQ(restore.exitCode, 0) << restore.err.toStdString();
     const CliRun other = runCliPatiently(m_other, {QStringLiteral("save"), path("other.cfg")});
     ASSERT_EQ(other.exitCode, 0) << other.err.toStdString();
 
@@ -63,9 +66,9 @@ TEST_F(CliJournal, ListsASaveAndALoadOfAUnitWithItsFileAndHashAndNothingOfAnothe
     ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
     EXPECT_TRUE(listed.err.isEmpty()) << listed.err.toStdString();
     const QList<QJsonObject> entries = jsonLines(listed);
-    ASSERT_EQ(entries.size(), 2) << listed.out.toStdString();
-    const char *jobs[] = {"save", "load"};
-    for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(entries.size(), 3) << listed.out.toStdString();
+    const char *jobs[] = {"save", "load", "restore"};
+    for (int i = 0; i < 3; ++i) {
         const QJsonObject &entry = entries[i];
         EXPECT_EQ(entry.value("job").toString(), QLatin1String(jobs[i]));
         EXPECT_EQ(entry.value("serial").toString(), QStringLiteral("A-291"));
@@ -84,8 +87,8 @@ TEST_F(CliJournal, ListsASaveAndALoadOfAUnitWithItsFileAndHashAndNothingOfAnothe
 
     const CliRun table = runCli({QStringLiteral("journal")});
     ASSERT_EQ(table.exitCode, 0) << table.err.toStdString();
-    ASSERT_EQ(table.outLines().size(), 4) << table.out.toStdString(); // header and three jobs
-    EXPECT_TRUE(table.outLines()[3].contains(QStringLiteral("B-7")));
+    ASSERT_EQ(table.outLines().size(), 5) << table.out.toStdString(); // header and four jobs
+    EXPECT_TRUE(table.outLines()[4].contains(QStringLiteral("B-7")));
 
     const CliRun none = runCli(
         {QStringLiteral("journal"), QStringLiteral("--serial"), QStringLiteral("C-1"), QStringLiteral("--json")});
