@@ -290,6 +290,24 @@ constexpr Text kGerman[] = {
         "angelegt werden. Es wurde nichts geschrieben."},
     Text {"Clear", "Leeren"},
 
+    // Storing only what the controller confirmed; wizards owning the line.
+    Text {"%1 and the commands after it were not sent, so nothing was stored: the controller runs with the unsaved "
+          "changes until it restarts.",
+        "%1 und die Befehle danach wurden nicht gesendet, also wurde nichts gespeichert: Der Regler arbeitet bis zu "
+        "seinem nächsten Neustart mit den ungespeicherten Änderungen."},
+    Text {"register %1", "Register %1"},
+    Text {"registers %1", "Register %1"},
+    Text {"The controller on %1 did not confirm the write of %2.",
+        "Der Regler an %1 hat das Schreiben von %2 nicht bestätigt."},
+    Text {"Not sent either: %1.", "Ebenfalls nicht gesendet: %1."},
+    Text {"%1; it has stored them.", "%1; er hat sie gespeichert."},
+    Text {"The backup written before the change is %1.", "Die vor der Änderung geschriebene Sicherung ist %1."},
+    Text {"Start again to complete the change.", "Starten Sie erneut, um die Änderung abzuschließen."},
+    Text {"The profile is being written to the controller. If you close this window, the write still runs to its "
+          "end and the controller restarts, but the result is not checked. Close anyway?",
+        "Das Profil wird gerade in den Regler geschrieben. Wenn Sie dieses Fenster schließen, läuft das Schreiben "
+        "trotzdem bis zum Ende und der Regler startet neu, aber das Ergebnis wird nicht geprüft. Trotzdem "
+        "schließen?"},
     // Firmware update and low-level flash windows.
     Text {"Cancel", "Abbrechen"},
     Text {"Stop bossac? The controller stays in its boot loader and can be flashed again.",

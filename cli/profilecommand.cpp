@@ -42,6 +42,7 @@ int exitFor(ProfileWizard::Outcome outcome)
     case ProfileWizard::Outcome::ReadIncomplete:
     case ProfileWizard::Outcome::ReadBackTimedOut:
     case ProfileWizard::Outcome::ReadBackMismatch:
+    case ProfileWizard::Outcome::WriteUnconfirmed:
         return kExitNoAnswer;
     default:
         return kExitUsage;

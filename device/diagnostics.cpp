@@ -148,6 +148,16 @@ void DiagnosticsPage::SensorPoll()
     start(Sequence::Sensor, sensors::pollCommands(), sensors::kSensorCount);
 }
 
+void DiagnosticsPage::stopPolls()
+{
+    const bool ownPass = (m_sequence == Sequence::Analog || m_sequence == Sequence::Sensor)
+        && m_sequenceNumber == m_link.sequenceNumber();
+    if (ownPass && m_link.isRunning())
+        m_link.abandonSequence();
+    if (ownPass)
+        m_sequence = Sequence::None;
+}
+
 void DiagnosticsPage::ShowDebugData()
 {
     m_listDebug = debugtools::debugDataLines(m_link.tables);

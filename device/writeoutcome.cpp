@@ -5,6 +5,7 @@
 #include "link/codec.h"
 #include "link/commands.h"
 #include "link/devicelink.h"
+#include "link/sequencerecord.h"
 
 #include <QCoreApplication>
 
@@ -13,6 +14,14 @@ namespace {
 bool isRegisterWrite(const QString &command)
 {
     return command.startsWith(QStringLiteral(":W")) && command.size() >= 5;
+}
+
+QString unsavedChanges(const QString &store)
+{
+    return QCoreApplication::translate("WriteOutcome",
+        "%1 and the commands after it were not sent, so nothing was stored: the controller runs with the "
+        "unsaved changes until it restarts.")
+        .arg(store);
 }
 
 } // namespace
@@ -35,7 +44,9 @@ QString describeWriteOutcome(const WriteOutcome &outcome, const QString &portNam
         const QString written = outcome.confirmed == 1
             ? tr("1 register written and confirmed by the controller")
             : tr("%1 registers written and confirmed by the controller").arg(outcome.confirmed);
-        return outcome.hadStoreAndApply() ? tr("%1; it has applied them.").arg(written) : written + QLatin1Char('.');
+        if (outcome.hadStoreAndApply())
+            return tr("%1; it has applied them.").arg(written);
+        return outcome.storeConfirmed ? tr("%1; it has stored them.").arg(written) : written + QLatin1Char('.');
     }
     if (outcome.nothingSent() && !outcome.connectionLost && !outcome.interrupted)
         return tr("Nothing was written: the port %1 could not be used.").arg(portName);
@@ -56,9 +67,35 @@ QString describeWriteOutcome(const WriteOutcome &outcome, const QString &portNam
     }
     if (!missing.isEmpty())
         text += QLatin1Char(' ') + tr("Not written or not confirmed: %1.").arg(registerRanges(missing));
-    if (outcome.hadStoreAndApply() && !outcome.storeAndApplyConfirmed && !outcome.noAnswer())
+    // A configuration write that stops before ":SU#" keeps its own words
+    // below: nothing it wrote has been applied.
+    if (!outcome.storeWithheld.isEmpty() && outcome.storeWithheld != commands::kStoreAndApply)
+        text += QLatin1Char(' ') + unsavedChanges(outcome.storeWithheld);
+    else if (outcome.hadStoreAndApply() && !outcome.storeAndApplyConfirmed && !outcome.noAnswer())
         text += QLatin1Char(' ')
             + tr("The controller was not told to apply them (:SU# was not confirmed); write again to complete it.");
+    return text;
+}
+
+QString describeWithheldStore(const SequenceRecord &record, const QStringList &notSent, const QString &portName)
+{
+    const auto tr = [](const char *source) { return QCoreApplication::translate("WriteOutcome", source); };
+    QStringList unconfirmed;
+    const QList<int> registers = record.unconfirmedRegisters();
+    if (registers.size() == 1)
+        unconfirmed << tr("register %1").arg(registerList(registers));
+    else if (!registers.isEmpty())
+        unconfirmed << tr("registers %1").arg(registerList(registers));
+    for (const QString &write : record.unconfirmedWrites()) {
+        if (write[1] != QLatin1Char('W'))
+            unconfirmed << write;
+    }
+    QString text = tr("The controller on %1 did not confirm the write of %2.")
+                       .arg(portName, unconfirmed.join(QStringLiteral("; ")));
+    text += QLatin1Char(' ') + unsavedChanges(record.withheldStore());
+    const QList<int> unsent = writtenRegisters(notSent);
+    if (!unsent.isEmpty())
+        text += QLatin1Char(' ') + tr("Not sent either: %1.").arg(registerRanges(unsent));
     return text;
 }
 
@@ -80,10 +117,32 @@ QString registerRanges(const QList<int> &indexes)
     return QCoreApplication::translate("WriteOutcome", "%1, %2 registers").arg(list).arg(indexes.size());
 }
 
+namespace {
+
+// The links whose running sequence a WriteWatch reports on.
+QList<const DeviceLink *> &watchedLinks()
+{
+    static QList<const DeviceLink *> links;
+    return links;
+}
+
+} // namespace
+
 WriteWatch::WriteWatch(DeviceLink &link, QObject *parent)
     : QObject(parent)
     , m_link(link)
 { }
+
+WriteWatch::~WriteWatch()
+{
+    if (m_active)
+        watchedLinks().removeOne(&m_link);
+}
+
+bool WriteWatch::isWatched(const DeviceLink &link)
+{
+    return watchedLinks().contains(&link);
+}
 
 void WriteWatch::start(const std::function<void()> &startSequence)
 {
@@ -91,6 +150,8 @@ void WriteWatch::start(const std::function<void()> &startSequence)
         disconnect(connection);
     m_connections.clear();
     m_outcome = {};
+    if (!m_active)
+        watchedLinks() << &m_link;
     m_active = true;
     m_starting = true;
 
@@ -102,9 +163,15 @@ void WriteWatch::start(const std::function<void()> &startSequence)
         }
         else if (command == commands::kStoreAndApply)
             m_outcome.storeAndApplyConfirmed = true;
+        else if (command == commands::kProfileToFlash || command == commands::kStoreSensorSettings)
+            m_outcome.storeConfirmed = true;
     });
-    m_connections << connect(&m_link, &DeviceLink::commandUnanswered, this,
-        [this](const QString &command) { m_outcome.unconfirmed << command; });
+    m_connections << connect(&m_link, &DeviceLink::commandUnanswered, this, [this](const QString &command) {
+        if (command != commands::kRestart)
+            m_outcome.unconfirmed << command;
+    });
+    m_connections << connect(&m_link, &DeviceLink::storeWithheld, this,
+        [this](const QString &command) { m_outcome.storeWithheld = command; });
     m_connections << connect(&m_link, &DeviceLink::connectionLost, this, [this] { m_outcome.connectionLost = true; });
     m_connections << connect(&m_link, &DeviceLink::PageComplete, this, &WriteWatch::finish);
     m_connections << connect(&m_link, &DeviceLink::sequenceFailed, this, &WriteWatch::finish);
@@ -126,6 +193,7 @@ void WriteWatch::finish()
     if (!m_active)
         return;
     m_active = false;
+    watchedLinks().removeOne(&m_link);
     for (const auto &connection : m_connections)
         disconnect(connection);
     m_connections.clear();

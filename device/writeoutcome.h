@@ -7,10 +7,12 @@
 #include <functional>
 
 class DeviceLink;
+class SequenceRecord;
 
 // How a write sequence (a configuration load, the main "Write", WriteAllCnf)
 // ended, as the user must hear it: a write is only done when the controller
-// confirmed it with its reply.
+// confirmed it with its reply. The controller is silent after ":SR#" while it
+// restarts, so an unanswered restart is no unconfirmed command.
 struct WriteOutcome
 {
     int confirmed = 0; // ":W" commands that got their reply
@@ -21,6 +23,10 @@ struct WriteOutcome
     bool connectionLost = false;
     bool interrupted = false; // another sequence replaced it (a page change)
     bool storeAndApplyConfirmed = false; // ":SU#" was sent and answered
+    bool storeConfirmed = false; // ":SP#" or ":SF#" was sent and answered
+    // The store command the link did not send because a write before it was
+    // not confirmed; empty when none was held back.
+    QString storeWithheld;
 
     // Every command was sent and confirmed.
     bool complete() const { return unconfirmed.isEmpty() && notSent.isEmpty() && !connectionLost && !interrupted; }
@@ -39,6 +45,11 @@ struct WriteOutcome
 // answer, and which writes were not confirmed or not sent.
 QString describeWriteOutcome(const WriteOutcome &outcome, const QString &portName);
 
+// The message after a sequence that stopped before its store command (see
+// DeviceLink): which writes the controller did not confirm, what was not
+// sent, and that the controller runs with unsaved changes until it restarts.
+QString describeWithheldStore(const SequenceRecord &record, const QStringList &notSent, const QString &portName);
+
 // The register indexes of the ":W" commands among `commands`, in order.
 QList<int> writtenRegisters(const QStringList &commands);
 // "74-255, 182 registers" / "40, 1 register": a list of indexes as ranges
@@ -53,6 +64,11 @@ class WriteWatch : public QObject
     Q_OBJECT
 public:
     explicit WriteWatch(DeviceLink &link, QObject *parent = nullptr);
+    ~WriteWatch() override;
+
+    // A watch is reporting on the link's running sequence: whoever else
+    // would tell the user how it ended leaves that to the watch.
+    static bool isWatched(const DeviceLink &link);
 
     // Starts watching, then calls `startSequence` (which loads the link's
     // queue). A sequence that does not start (nothing to send) ends at once.

@@ -270,6 +270,7 @@ void ProfileWizard::startWrites(const profilefile::Profile &profile)
     m_resetPolls = 0;
     m_writtenRegisters = writtenRegisters(profilefile::applyCommands(profile, ProfileCfg));
     m_link.loadQueue(profilefile::applyCommands(profile, ProfileCfg), kApplyCount);
+    m_writeSequence = m_link.sequenceNumber();
     ProfileState = kRestarting;
     m_command1Enabled = false;
     m_comboEnabled = false;
@@ -280,6 +281,12 @@ void ProfileWizard::startWrites(const profilefile::Profile &profile)
 // time-out; it is polled with ":S#" until it answers again.
 void ProfileWizard::restartStep()
 {
+    const SequenceRecord &record = m_link.sequenceRecord();
+    if (m_link.sequenceNumber() == m_writeSequence && m_link.QueuePos == DeviceLink::kFailed
+        && !record.withheldStore().isEmpty()) {
+        writeUnconfirmed(record);
+        return;
+    }
     if (m_link.isIdle()) {
         m_link.loadQueue({commands::MakeReadR(regmap::kProductConfig)}, 2);
         ProfileState = kReadBack;
@@ -290,6 +297,26 @@ void ProfileWizard::restartStep()
         ++m_resetPolls;
         m_link.loadQueue({kStatusPoll}, 1);
     }
+}
+
+bool ProfileWizard::writeRunning() const
+{
+    return ProfileState == kRestarting && m_link.sequenceNumber() == m_writeSequence && m_link.isRunning();
+}
+
+// The run stopped before ":SP#": what the controller took is not stored, and
+// the backup of the controller as it was is the way back.
+void ProfileWizard::writeUnconfirmed(const SequenceRecord &record)
+{
+    m_outcome = Outcome::WriteUnconfirmed;
+    QString text = describeWithheldStore(record, {}, m_link.portName());
+    if (!m_backupPaths.isEmpty())
+        text += QLatin1Char(' ')
+            + QCoreApplication::translate("ProfileWizard", "The backup written before the change is %1.")
+                  .arg(QDir::toNativeSeparators(m_backupPaths.constFirst()));
+    text += QLatin1Char(' ') + QCoreApplication::translate("ProfileWizard", "Start again to complete the change.");
+    message(text, Icon::Exclamation, true);
+    ProfileState = kAbandoned;
 }
 
 void ProfileWizard::readBackStep()

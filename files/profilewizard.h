@@ -14,6 +14,7 @@
 #include <functional>
 
 class DeviceLink;
+class SequenceRecord;
 
 // The "Profile change" step machine: read the controller, let the user pick a
 // profile file and a profile in it, back up the configuration just read,
@@ -69,6 +70,9 @@ public:
         BackupFailed,
         ReadBackTimedOut,
         ReadBackMismatch,
+        // A write went unconfirmed, so the run stopped before ":SP#": the
+        // controller runs with part of the profile, unsaved, until it restarts.
+        WriteUnconfirmed,
     };
 
     struct Questions
@@ -124,6 +128,9 @@ public:
     // ":S#" polls sent since the last restart began, for a caller that sets
     // a time limit on the restart.
     int resetPolls() const { return m_resetPolls; }
+    // The profile's write run is on the line: closing the window now would
+    // leave it to run to its end alone.
+    bool writeRunning() const;
 
 signals:
     // Anything shown above changed.
@@ -143,6 +150,7 @@ private:
     bool makeBackup();
     void startWrites(const profilefile::Profile &profile);
     void restartStep();
+    void writeUnconfirmed(const SequenceRecord &record);
     void readBackStep();
     void message(const QString &text, Icon icon, bool titled);
     void fail(Outcome outcome, Icon icon = Icon::Exclamation, bool titled = true);
@@ -166,6 +174,7 @@ private:
     QList<int> m_writtenRegisters;
     Outcome m_outcome = Outcome::Running;
     int m_resetPolls = 0;
+    quint64 m_writeSequence = 0; // the link's number of the profile's write run
 
     QString m_label1;
     int16_t m_caption = kStart;

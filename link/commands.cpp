@@ -42,4 +42,17 @@ QString MakeWriteL(const RegisterTables &tables, int index)
     return write('L', index, tables.LTable.at(checkedIndex(index)));
 }
 
+bool isValueWrite(const QString &command)
+{
+    constexpr int kLength = 13; // ":" letter, two index digits, eight value digits, "#"
+    return command.size() == kLength && command.startsWith(QLatin1Char(':')) && command.endsWith(QLatin1Char('#'))
+        && QStringLiteral("WDL").contains(command[1]);
+}
+
+bool isStoreCommand(const QString &command)
+{
+    return command == kProfileToFlash || command == kStoreAndApply || command == kStoreSensorSettings
+        || command == kRestoreDefaults || command == kRestart;
+}
+
 } // namespace commands

@@ -22,5 +22,14 @@ inline constexpr QLatin1String kProfileToFlash(":SP#"); // copy the running conf
 inline constexpr QLatin1String kRestoreDefaults(":SD#"); // factory defaults
 inline constexpr QLatin1String kRestart(":SR#");
 inline constexpr QLatin1String kServicePin(":SB#"); // announce itself on the field bus
+inline constexpr QLatin1String kStoreSensorSettings(":SF#"); // trims and filters, R 1A..20, to flash
+inline constexpr QLatin1String kCalibrateOutputs(":SC#"); // the controller measures its analogue outputs
+
+// A write of a value: ":W", ":D" or ":L", an index and eight hex digits.
+bool isValueWrite(const QString &command);
+// The commands that make written registers the controller's own (":SP#",
+// ":SU#", ":SF#") and the defaults and restart that follow them (":SD#",
+// ":SR#"). None of them may follow a write the controller did not confirm.
+bool isStoreCommand(const QString &command);
 
 } // namespace commands

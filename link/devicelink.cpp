@@ -96,7 +96,7 @@ void DeviceLink::loadQueue(const QStringList &commands, int count, int startPos,
         CmdQueue[startPos + i] = commands[i];
     CmdQueue[startPos + n].clear();
     QueueCount = int16_t(count);
-    m_writeUnconfirmed = false;
+    m_record.start(commands.mid(0, n), count, startPos);
     ++m_sequenceNumber;
     if (n == 0) {
         // Nothing to send: the sequence is over at once. Sending the empty
@@ -136,6 +136,7 @@ void DeviceLink::consumeReply()
         QueuePos = kIdle; // a late reply after a failed end
         return;
     }
+    m_record.commandAnswered(m_awaited);
     emit commandAnswered(m_awaited);
     if (!isRunning())
         return;
@@ -144,7 +145,8 @@ void DeviceLink::consumeReply()
     if (QueuePos > kLastQueueIndex || CmdQueue[QueuePos].isEmpty()) {
         QueuePos = kIdle;
         SetProgress(1, Progress::Normal);
-        if (!m_completionSuppressed || !m_completionSuppressed())
+        emit sequenceFinished();
+        if (!pageCompletionHeld() && (!m_completionSuppressed || !m_completionSuppressed()))
             emit PageComplete();
         return;
     }
@@ -162,12 +164,19 @@ void DeviceLink::timeoutStep()
 
 void DeviceLink::advanceAfterTimeout()
 {
-    if (m_awaited.startsWith(QLatin1String(":W")))
-        m_writeUnconfirmed = true;
+    m_record.commandUnanswered(m_awaited);
     emit commandUnanswered(m_awaited);
     if (!isRunning())
         return; // a listener dropped the sequence
     if (m_onTimeout == OnTimeout::Stop) {
+        if (commands::isValueWrite(m_awaited)) {
+            const QStringList rest = remainingCommands();
+            const auto store = std::find_if(rest.begin(), rest.end(), commands::isStoreCommand);
+            if (store != rest.end()) {
+                m_record.setWithheldStore(*store);
+                emit storeWithheld(*store);
+            }
+        }
         failSequence();
         return;
     }
@@ -182,8 +191,12 @@ void DeviceLink::advanceAfterTimeout()
 
 void DeviceLink::sendQueued()
 {
-    if (m_writeUnconfirmed && CmdQueue[QueuePos] == commands::kStoreAndApply) {
+    const QString &command = CmdQueue[QueuePos];
+    if (commands::isStoreCommand(command) && m_record.hasUnconfirmedWrite()) {
+        m_record.setWithheldStore(command);
+        emit storeWithheld(command);
         failSequence();
+        --m_failedAt; // the store command was not sent either
         return;
     }
     SendMsg(CmdQueue[QueuePos]);

@@ -4,6 +4,7 @@
 #include "link/progress.h"
 #include "link/receivepath.h"
 #include "link/registers.h"
+#include "link/sequencerecord.h"
 #include "link/serialport.h"
 
 #include <QObject>
@@ -22,9 +23,11 @@
 // the command last sent moves the queue: the answer to an abandoned or
 // timed-out command that comes in late must not be taken for the next one.
 //
-// A sequence in which a register write went unanswered never goes on to
-// ":SU#": storing and applying would make a half-written configuration the
-// controller's own. The sequence fails at that point instead.
+// A sequence in which a write went unanswered never goes on to a store
+// command (":SP#", ":SU#", ":SF#", and the ":SD#" and ":SR#" after them):
+// storing would make a half-written configuration the controller's own. The
+// sequence fails before it instead (storeWithheld), and the controller runs
+// with the changes it did take, unsaved, until it restarts.
 //
 // Everything is driven by explicit calls: tick() for the timer and
 // receiveBytes() for arrivals (the port's readyRead is wired to it), so tests
@@ -83,6 +86,9 @@ public:
     // Counts the sequences loaded so far: a page that started one can tell
     // whether the sequence that just ended is its own.
     quint64 sequenceNumber() const { return m_sequenceNumber; }
+    // What became of the commands of the running sequence, or of the last
+    // one once it has ended; cleared when the next one is loaded.
+    const SequenceRecord &sequenceRecord() const { return m_record; }
 
     // --- cycle ------------------------------------------------------------
     void tick();
@@ -104,6 +110,11 @@ public:
 
     // While a wizard owns the sequence, the page is not refreshed at its end.
     void setCompletionSuppressed(std::function<bool()> suppressed) { m_completionSuppressed = std::move(suppressed); }
+    // Counted holds on the page completion: while any is held, no sequence
+    // end fills the page (the wizard windows hold one while they are open).
+    void holdPageCompletion() { ++m_completionHolds; }
+    void releasePageCompletion() { m_completionHolds = std::max(m_completionHolds - 1, 0); }
+    bool pageCompletionHeld() const { return m_completionHolds > 0; }
     // While set, arriving bytes belong to the CO2 sensor's own protocol.
     void setPassThroughSink(std::function<void(const QByteArray &)> sink) { m_passThroughSink = std::move(sink); }
 
@@ -141,12 +152,17 @@ signals:
     // pass-through is on, where the sensor would receive it; a slot leaves
     // the pass-through first.
     void aboutToSendInPassThrough();
+    // A sequence ended normally, whether or not the page fills itself.
+    void sequenceFinished();
     // The command on the line got its reply (a sequence's command only).
     void commandAnswered(const QString &command);
     // The command on the line went without a reply for kTimeoutTicks. A slot
     // that calls abandonSequence() stops the sequence before the next
     // command is sent.
     void commandUnanswered(const QString &command);
+    // The sequence stopped before the store command `command` because a
+    // write before it was not confirmed; sequenceFailed follows.
+    void storeWithheld(const QString &command);
 
 private:
     void consumeReply();
@@ -163,7 +179,8 @@ private:
     int m_baud = kControllerBaud;
     QString m_lastProblem;
     QString m_awaited; // the command last sent
-    bool m_writeUnconfirmed = false; // a write of the running sequence timed out
+    SequenceRecord m_record;
+    int m_completionHolds = 0;
     OnTimeout m_onTimeout = OnTimeout::Continue;
     int m_failedAt = kIdle; // QueuePos when the last sequence failed
     bool m_processOnArrival = true;

@@ -135,7 +135,7 @@ qsizetype ControllerSession::receiveByController(QByteArrayView bytes, SimTime n
             }
             const QByteArray reply = m_model.handle(frame.command, now);
             const char letter = frame.command.size() > 1 ? frame.command[1] : '\0';
-            const bool answered = !reply.isEmpty() && !replyLost(number, letter);
+            const bool answered = !reply.isEmpty() && !replyLost(number, letter) && !dropped(frame.command);
             out.commands.push_back({number, now, frame.command, answered});
 
             SimTime lastDue = now;
@@ -230,6 +230,12 @@ SimTime ControllerSession::bootLoaderCharTime() const
     if (m_options.baud <= 0)
         return SimTime {0};
     return SimTime {(int64_t(kBitsPerCharacter) * 1'000'000 + kBootLoaderBaud - 1) / kBootLoaderBaud};
+}
+
+bool ControllerSession::dropped(const QByteArray &command) const
+{
+    return std::any_of(m_options.dropCommands.begin(), m_options.dropCommands.end(),
+        [&command](const QByteArray &start) { return command.startsWith(start); });
 }
 
 bool ControllerSession::replyLost(int number, char letter) const

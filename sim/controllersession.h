@@ -98,6 +98,7 @@ private:
     void powerCycleIfDue(SimTime now);
     SimTime bootLoaderCharTime() const;
     bool replyLost(int number, char letter) const;
+    bool dropped(const QByteArray &command) const;
     SimTime schedule(
         const QByteArray &reply, const CommandFramer::Frame &frame, SimTime now, std::vector<Delivery> &out);
 

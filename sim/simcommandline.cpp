@@ -32,6 +32,8 @@ constexpr OptionText kOptions[] = {
     {"turnaround-ms", "MS", "Delay between the end of a command and its reply. Default 2."},
     {"drop-every", "N", "Fault: no reply to every N-th command."},
     {"drop-letters", "LETTERS", "Fault: no reply to commands with these letters (RS: no :R.. and :S.. replies)."},
+    {"drop-command", "START", "Fault: no reply to commands that begin with START (:W0D: writes of register 0D); "
+                              "may be given more than once."},
     {"garbage", "N", "Fault: N bytes of line noise before every reply."},
     {"split", "N", "Fault: every reply is written in N pieces."},
     {"silent-from", "N", "Fault: no reply to command N and every command after it."},
@@ -229,6 +231,13 @@ bool SimCommandLine::apply()
             m_options.dropLetters = letters.toUpper().toLatin1(); // command letters are upper case
         else
             fail("drop-letters");
+    }
+    for (const QString &start : m_parser.values(QStringLiteral("drop-command"))) {
+        static const QRegularExpression command(QStringLiteral("^:[A-Z][0-9A-F]*$"));
+        if (command.match(start).hasMatch())
+            m_options.dropCommands << start.toLatin1();
+        else
+            fail("drop-command");
     }
     number("garbage", m_options.garbageBytes, 0, 1'000'000);
     number("split", m_options.splitPieces, 1, 1'000);

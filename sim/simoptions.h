@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <chrono>
 #include <cstdint>
@@ -45,6 +46,9 @@ struct SimOptions
     // Faults. Commands are numbered from 1 in the order they arrive.
     int dropEvery = 0; // no reply to commands n, 2n, 3n...; 0 = off
     QByteArray dropLetters; // no reply to commands with these letters (":R00#" has the letter R)
+    // No reply to commands that begin with one of these texts (":W0D" drops
+    // every write of register 0D).
+    QList<QByteArray> dropCommands;
     int garbageBytes = 0; // line noise sent before every reply
     int splitPieces = 1; // every reply goes out in this many writes
     int silentFrom = 0; // no reply to this command and all after it; 0 = off

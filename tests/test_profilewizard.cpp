@@ -517,3 +517,34 @@ TEST_F(ProfileWizardTest, BackupThatCannotBeWrittenStopsTheChange)
     EXPECT_EQ(writeCount(), 0);
     EXPECT_EQ(wizard->outcome(), ProfileWizard::Outcome::BackupFailed);
 }
+
+// A write of the profile that the controller does not confirm stops the run
+// before ":SP#": nothing is stored, the register and the backup are named,
+// and the wizard goes back to "Start" instead of waiting for a restart.
+TEST_F(ProfileWizardTest, UnconfirmedWriteStopsBeforeStoringAndNamesTheBackup)
+{
+    SimOptions options;
+    options.dropCommands = {QByteArrayLiteral(":W0D")};
+    start(options);
+    ASSERT_NO_FATAL_FAILURE(toProfileList());
+    const int before = commandsSoFar();
+    wizard->selectProfile(0);
+    wizard->Command2_Click();
+    ASSERT_TRUE(tickUntil(ProfileWizard::kAbandoned, 100)) << wizard->label1().toStdString();
+
+    const QStringList sent = commandsFrom(before + 1);
+    EXPECT_EQ(sent, kProfile0Commands.mid(0, 18)) << "every write, then nothing stored";
+    EXPECT_EQ(wizard->outcome(), ProfileWizard::Outcome::WriteUnconfirmed);
+    ASSERT_EQ(messages.size(), 1u);
+    const QString backup = QDir::toNativeSeparators(dir.filePath(QStringLiteral("backup-1.cfg")));
+    EXPECT_EQ(messages[0].text,
+        QStringLiteral("The controller on %1 did not confirm the write of register 13. :SP# and the commands after "
+                       "it were not sent, so nothing was stored: the controller runs with the unsaved changes until "
+                       "it restarts. The backup written before the change is %2. Start again to complete the "
+                       "change.")
+            .arg(QLatin1String(kSimulatorPortName), backup));
+    EXPECT_EQ(messages[0].icon, Icon::Exclamation);
+    wizard->tick();
+    EXPECT_EQ(wizard->command2Caption(), ProfileWizard::kStart);
+    EXPECT_EQ(wizard->resetPolls(), 0) << "no restart is awaited";
+}

@@ -305,6 +305,91 @@ const StoreAfterGapCase kStoreAfterGapCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Queue, StoreAfterGapTest, ::testing::ValuesIn(kStoreAfterGapCases), ByCaseName());
 
+// Every store command (":SP#", ":SU#", ":SF#") and the ":SD#" and ":SR#"
+// after it stays unsent once a write before it in the same sequence went
+// unconfirmed; the record names what was not confirmed and the store held back.
+struct StoreRuleCase
+{
+    const char *name;
+    QStringList sequence;
+    const char *unanswered; // the command the controller lets time out; "" none
+    QStringList expectedSent;
+    const char *withheld; // the store command held back; "" none
+    QList<int> unconfirmedRegisters;
+};
+
+class StoreRuleTest : public QueueTest, public ::testing::WithParamInterface<StoreRuleCase>
+{
+};
+
+TEST_P(StoreRuleTest, NoStoreAfterAnUnconfirmedWrite)
+{
+    const StoreRuleCase &c = GetParam();
+    QSignalSpy withheld(&link, &DeviceLink::storeWithheld);
+    QSignalSpy failed(&link, &DeviceLink::sequenceFailed);
+    link.loadQueue(c.sequence, int(c.sequence.size()));
+    for (int guard = 0; guard < 40 && link.isRunning(); ++guard) {
+        const QString command = sent().last();
+        if (command == QLatin1String(c.unanswered) || command == QLatin1String(":SR#"))
+            ticks(DeviceLink::kTimeoutTicks); // a restarting controller is silent too
+        else if (command.startsWith(QLatin1String(":S")))
+            fake->receive("!S" + command.mid(2, 1).toLatin1() + "#");
+        else
+            fake->receive(("!" + command.mid(1, 3) + (command.size() == 13 ? command.mid(4, 8) : "00000000") + "#")
+                              .toLatin1());
+    }
+    EXPECT_EQ(sent(), c.expectedSent);
+    EXPECT_EQ(link.sequenceRecord().withheldStore(), QLatin1String(c.withheld));
+    EXPECT_EQ(withheld.count(), QString(c.withheld).isEmpty() ? 0 : 1);
+    if (!QString(c.withheld).isEmpty()) {
+        EXPECT_EQ(withheld.at(0).at(0).toString(), QLatin1String(c.withheld));
+        EXPECT_EQ(failed.count(), 1);
+        EXPECT_EQ(link.QueuePos, DeviceLink::kFailed);
+        // Everything from the held-back store on is reported as not sent.
+        const QStringList rest = link.remainingCommands();
+        ASSERT_FALSE(rest.isEmpty());
+        EXPECT_EQ(rest.first(), QLatin1String(c.withheld));
+        EXPECT_EQ(rest.last(), c.sequence.last());
+    }
+    EXPECT_EQ(link.sequenceRecord().unconfirmedRegisters(), c.unconfirmedRegisters);
+}
+
+const StoreRuleCase kStoreRuleCases[] = {
+    {"product write all confirmed", {":W0106000010#", ":W0D41420000#", ":SP#", ":SD#", ":SR#"}, "",
+        {":W0106000010#", ":W0D41420000#", ":SP#", ":SD#", ":SR#"}, "", {}},
+    {"product write with a dropped name register", {":W0106000010#", ":W0D41420000#", ":SP#", ":SD#", ":SR#"},
+        ":W0D41420000#", {":W0106000010#", ":W0D41420000#"}, ":SP#", {0x0D}},
+    {"sensor trims with a dropped trim", {":W1A0000803F#", ":W1B00000000#", ":SF#", ":SR#"}, ":W1A0000803F#",
+        {":W1A0000803F#", ":W1B00000000#"}, ":SF#", {0x1A}},
+    {"screen rate not confirmed", {":D0A01000000#", ":SR#"}, ":D0A01000000#", {":D0A01000000#"}, ":SR#", {}},
+    {"comms frame with a dropped device id", {":W2101020000#", ":W2300000000#", ":SU#"}, ":W2300000000#",
+        {":W2101020000#", ":W2300000000#"}, ":SU#", {0x23}},
+    {"an unanswered read does not hold the store back", {":R01#", ":W0106000010#", ":SP#", ":SD#", ":SR#"},
+        ":R01#", {":R01#", ":W0106000010#", ":SP#", ":SD#", ":SR#"}, "", {}},
+    {"a store without writes before it goes out", {":SP#", ":SR#"}, "", {":SP#", ":SR#"}, "", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Queue, StoreRuleTest, ::testing::ValuesIn(kStoreRuleCases), ByCaseName());
+
+// A configuration write that stops at its first unconfirmed write names the
+// ":SU#" it never reached.
+TEST_F(QueueTest, StoppingAtAWriteNamesTheStoreItHeldBack)
+{
+    QSignalSpy withheld(&link, &DeviceLink::storeWithheld);
+    link.loadQueue({QStringLiteral(":W2801000000#"), QStringLiteral(":W2902000000#"), QStringLiteral(":SU#")}, 4, 0,
+        DeviceLink::OnTimeout::Stop);
+    ticks(DeviceLink::kTimeoutTicks);
+    EXPECT_EQ(sent(), QStringList {":W2801000000#"});
+    ASSERT_EQ(withheld.count(), 1);
+    EXPECT_EQ(withheld.at(0).at(0).toString(), QLatin1String(":SU#"));
+    EXPECT_EQ(link.sequenceRecord().unconfirmedRegisters(), QList<int> {0x28});
+    // Loading it again as recorded sends the same sequence.
+    const SequenceRecord record = link.sequenceRecord();
+    link.loadQueue(record.commands(), record.count(), record.startPos());
+    EXPECT_EQ(sent().last(), QLatin1String(":W2801000000#"));
+    EXPECT_TRUE(link.sequenceRecord().unconfirmedWrites().isEmpty());
+}
+
 // A test harness may lengthen the wait for a reply, never shorten it below
 // the eight ticks every program uses.
 struct ReplyTimeoutCase

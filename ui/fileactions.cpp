@@ -8,6 +8,8 @@
 #include "files/loadpreview.h"
 #include "ui/comparewindow.h"
 #include "ui/dialogs.h"
+#include "app/wizardhold.h"
+#include "ui/linehold.h"
 #include "ui/savewindow.h"
 
 #include <QFileInfo>
@@ -63,6 +65,7 @@ void FileActions::save(bool saveAllNonvol)
     m_saveWindow = new Form5(
         m_session.link, m_dialogs, [saveAllNonvol] { return saveAllNonvol; }, m_session.text(kTitle), m_window);
     m_saveWindow->setAttribute(Qt::WA_DeleteOnClose);
+    holdLineWhileOpen(m_session, m_saveWindow);
     m_saveWindow->show();
 }
 

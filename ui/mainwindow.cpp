@@ -2,6 +2,8 @@
 
 #include "app/langdll.h"
 #include "app/session.h"
+#include "app/wizardhold.h"
+#include "ui/linehold.h"
 #include "device/bulkroutines.h"
 #include "device/regclass.h"
 #include "device/writeoutcome.h"
@@ -381,7 +383,9 @@ void Form1::openProfileChange()
         return;
     auto *wizard = new Form3(m_session, m_dialogs, this);
     wizard->setAttribute(Qt::WA_DeleteOnClose);
-    connect(wizard, &QDialog::finished, &m_session.nav, &Navigation::mainRead);
+    // The page still shows the controller from before the change; it is
+    // read again once the window is gone and its write has run to its end.
+    connect(holdLineWhileOpen(m_session, wizard), &WizardHold::released, &m_session.nav, &Navigation::mainRead);
     wizard->show();
 }
 
@@ -408,7 +412,7 @@ void Form1::fwupdate_Click()
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     // The page still shows the controller from before the update (or
     // nothing); read it again as it is now, new firmware version included.
-    connect(wizard, &QDialog::finished, &m_session.nav, &Navigation::mainRead);
+    connect(holdLineWhileOpen(m_session, wizard), &WizardHold::released, &m_session.nav, &Navigation::mainRead);
     wizard->open();
 }
 

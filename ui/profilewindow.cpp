@@ -121,6 +121,18 @@ void Form3::Form_Load()
     m_timer.start();
 }
 
+void Form3::reject()
+{
+    if (m_wizard->writeRunning()
+        && !m_dialogs.question(this, QMessageBox::Warning, appTitle(),
+            tr("The profile is being written to the controller. If you close this window, the write still runs to "
+               "its end and the controller restarts, but the result is not checked. Close anyway?"),
+            false))
+        return;
+    m_timer.stop();
+    QDialog::reject();
+}
+
 // Every other box carries the application's title, as all the tool's boxes.
 QString Form3::appTitle() const
 {

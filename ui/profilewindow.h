@@ -18,7 +18,8 @@ class QToolButton;
 // Form3, "Profile change": shows the profile wizard's state and forwards the
 // clicks to it; its Timer1 ticks the wizard every 200 ms from the start.
 // The wizard's questions are answered with the window's dialogs. Closing the
-// window stops the wizard; a sequence it started runs on in the link.
+// window stops the wizard; a sequence it started runs on in the link, and
+// while the profile is being written closing asks first.
 class Form3 : public QDialog
 {
     Q_OBJECT
@@ -29,6 +30,10 @@ public:
 
     // The title of a message box that has none of its own.
     QString appTitle() const;
+
+protected:
+    // Escape, the title bar's close button and close() all come here.
+    void reject() override;
 
 private:
     void Form_Load();

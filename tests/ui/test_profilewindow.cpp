@@ -17,7 +17,9 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -213,4 +215,111 @@ TEST_F(ProfileMenuTest, YesOpensTheWizard)
     EXPECT_TRUE(opened->isVisible());
     EXPECT_TRUE(opened->isModal());
     opened->close();
+}
+
+// The window's texts of the line as it goes: "[Tx] :W0D..." and so on.
+class ProfileLineTest : public ProfileMenuTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ProfileMenuTest::SetUp());
+        QObject::connect(&session->link.log, &MessageLog::lineAdded, [this](const QString &line) {
+            if (line.startsWith(QLatin1String("[Tx] ")))
+                sentLines << line.mid(5);
+            if (onSent)
+                onSent(line);
+        });
+    }
+
+    Form3 *openWizard()
+    {
+        dialogs.questionAnswer = true;
+        window->menu().profileChange->trigger();
+        return window->findChild<Form3 *>();
+    }
+
+    // Start, the profile list, profile 0, Continue.
+    void startChange(Form3 *wizard)
+    {
+        auto *button = wizard->findChild<QPushButton *>(QStringLiteral("Command2"));
+        auto *list = wizard->findChild<QComboBox *>(QStringLiteral("Combo1"));
+        button->click();
+        ASSERT_TRUE(pumpUntil([&] { return list->isVisible(); }, std::chrono::seconds(30)));
+        list->setCurrentIndex(0);
+        button->click();
+    }
+
+    QStringList sentLines;
+    std::function<void(const QString &)> onSent;
+};
+
+TEST_F(ProfileLineTest, BothPollsTickedTheChangeStillReachesUpdateComplete)
+{
+    openMain();
+    session->nav.NavTab1_Click(pages::kDiagnosticsPage);
+    session->diagnostics.CheckPollA2D_Click(true);
+    session->diagnostics.CheckPollTemps_Click(true);
+    ASSERT_TRUE(pumpUntil([&] { return sentLines.count(QStringLiteral(":I04#")) >= 3; }, std::chrono::seconds(30)));
+
+    Form3 *wizard = openWizard();
+    ASSERT_NE(wizard, nullptr);
+    const qsizetype opened = sentLines.size();
+    ASSERT_NO_FATAL_FAILURE(startChange(wizard));
+    auto *button = wizard->findChild<QPushButton *>(QStringLiteral("Command2"));
+    auto *label = wizard->findChild<QLabel *>(QStringLiteral("Label1"));
+    ASSERT_TRUE(pumpUntil([&] { return button->text() == QLatin1String("Exit"); }, std::chrono::seconds(60)))
+        << label->text().toStdString();
+    EXPECT_TRUE(label->text().startsWith(QLatin1String("Update Complete")));
+    const QStringList whileOpen = sentLines.mid(opened);
+    EXPECT_TRUE(whileOpen.filter(QRegularExpression(QStringLiteral("^:(A|I)"))).isEmpty())
+        << whileOpen.join(' ').toStdString();
+    backups = wizard->wizard().backupPaths();
+
+    // Once the window is gone the page is read again and the polls go on.
+    button->click();
+    const qsizetype closed = sentLines.size();
+    EXPECT_TRUE(pumpUntil([&] { return sentLines.mid(closed).contains(QStringLiteral(":I04#")); },
+        std::chrono::seconds(30)))
+        << sentLines.mid(closed).join(' ').toStdString();
+}
+
+TEST_F(ProfileLineTest, ClosingWhileWritingAsksAndTheWriteRunsToItsEnd)
+{
+    openMain();
+    Form3 *wizard = openWizard();
+    ASSERT_NE(wizard, nullptr);
+    QPointer<Form3> guard(wizard);
+    std::vector<bool> visibleAfter;
+    qsizetype closedAt = -1;
+    onSent = [&](const QString &line) {
+        if (line != QLatin1String("[Tx] :W0A00000000#") || closedAt >= 0)
+            return;
+        closedAt = sentLines.size();
+        dialogs.questionAnswer = false;
+        wizard->close();
+        visibleAfter.push_back(wizard->isVisible());
+        dialogs.questionAnswer = true;
+        wizard->close();
+        visibleAfter.push_back(wizard->isVisible());
+    };
+    const size_t questionsBefore = dialogs.questions.size();
+    ASSERT_NO_FATAL_FAILURE(startChange(wizard));
+    ASSERT_TRUE(pumpUntil([&] { return closedAt >= 0; }, std::chrono::seconds(30)));
+    backups = guard ? guard->wizard().backupPaths() : QStringList();
+    EXPECT_EQ(visibleAfter, (std::vector<bool> {true, false})) << "No keeps the window, Yes closes it";
+    ASSERT_EQ(dialogs.questions.size(), questionsBefore + 2);
+    EXPECT_FALSE(dialogs.questions.back().defaultYes);
+    EXPECT_TRUE(dialogs.questions.back().text.startsWith(QLatin1String("The profile is being written")));
+
+    // The rest of the write goes out whole, and only then is the page read.
+    ASSERT_TRUE(pumpUntil([&] { return sentLines.contains(QStringLiteral(":SR#")); }, std::chrono::seconds(30)));
+    const QStringList after = sentLines.mid(closedAt);
+    EXPECT_EQ(after.mid(0, 13),
+        (QStringList {":W0B00000000#", ":W0C00000000#", ":W0D51414437#", ":W0E30000000#", ":W0F00000000#",
+            ":W1A00000000#", ":W1D0000803F#", ":W1E0000803F#", ":W1F04040404#", ":W2002020200#", ":SP#", ":SD#",
+            ":SR#"}))
+        << after.join(' ').toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return session->link.tables.RTable[1] == 0x1000D028; }, std::chrono::seconds(30)))
+        << "the page read after the restart shows the profile's register 01";
 }
