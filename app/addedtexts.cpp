@@ -303,6 +303,19 @@ constexpr Text kGerman[] = {
     Text {"%1; it has stored them.", "%1; er hat sie gespeichert."},
     Text {"The backup written before the change is %1.", "Die vor der Änderung geschriebene Sicherung ist %1."},
     Text {"Start again to complete the change.", "Starten Sie erneut, um die Änderung abzuschließen."},
+    Text {"Send the same writes again?", "Dieselben Schreibbefehle erneut senden?"},
+    Text {"The output calibration read back from the controller (before -> now):",
+        "Die vom Regler zurückgelesene Kalibrierung der Ausgänge (vorher -> jetzt):"},
+    Text {"Restore the controller's factory defaults? Its settings (field bus, names, sensor trims and filters, "
+          "display) go back to the factory's values; whatever it holds now is lost unless it was saved to a "
+          "configuration file first.",
+        "Die Werkseinstellungen des Reglers wiederherstellen? Seine Einstellungen (Feldbus, Namen, Sensorabgleich "
+        "und Filter, Anzeige) erhalten wieder die Werte des Werks; was er jetzt enthält, geht verloren, wenn es nicht "
+        "vorher in einer Konfigurationsdatei gesichert wurde."},
+    Text {"Calibrate the analogue outputs now? The controller drives and measures its four 0-10 V outputs and "
+          "replaces their stored calibration; whatever the outputs are connected to sees them change.",
+        "Die Analogausgänge jetzt kalibrieren? Der Regler steuert und misst seine vier 0-10-V-Ausgänge und ersetzt "
+        "ihre gespeicherte Kalibrierung; was an den Ausgängen angeschlossen ist, sieht sie sich ändern."},
     Text {"The profile is being written to the controller. If you close this window, the write still runs to its "
           "end and the controller restarts, but the result is not checked. Close anyway?",
         "Das Profil wird gerade in den Regler geschrieben. Wenn Sie dieses Fenster schließen, läuft das Schreiben "

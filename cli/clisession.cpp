@@ -2,7 +2,11 @@
 
 #include "cli/console.h"
 #include "cli/exitcode.h"
+#include "device/registerlist.h"
 #include "sim/portfactory.h"
+
+#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -108,6 +112,8 @@ SequenceResult CliSession::run(const std::function<void(DeviceLink &)> &start, c
     result.normalEnd = !result.gaveUp && !result.connectionLost && m_link.QueuePos == DeviceLink::kIdle;
     if (!result.gaveUp)
         result.notSent = m_link.remainingCommands();
+    result.storeWithheld = m_link.sequenceRecord().withheldStore();
+    result.unconfirmedRegisters = m_link.sequenceRecord().unconfirmedRegisters();
     m_progress.clear();
     m_current = nullptr;
     return result;
@@ -154,6 +160,17 @@ int CliSession::reportIncomplete(const SequenceResult &result)
     }
     if (result.complete())
         return kExitOk;
+    if (!result.storeWithheld.isEmpty()) {
+        QString what = listOf(result.unanswered().filter(QRegularExpression(QStringLiteral("^:[WDL]"))));
+        if (!result.unconfirmedRegisters.isEmpty())
+            what += QStringLiteral(" (registers %1)").arg(registerList(result.unconfirmedRegisters));
+        console::err(QStringLiteral("the controller did not confirm %1; %2 and the %3 commands after it were not "
+                                    "sent: nothing was stored, the controller runs with the unsaved changes until "
+                                    "it restarts")
+                         .arg(what, result.storeWithheld)
+                         .arg(std::max<qsizetype>(result.notSent.size() - 1, 0)));
+        return kExitNoAnswer;
+    }
     if (!result.anyAnswered()) {
         console::err(QStringLiteral("the controller did not answer (is it connected, powered and on this port?)"));
         return kExitNoAnswer;

@@ -24,6 +24,10 @@ struct SequenceResult
     // The controller fell silent and the rest of the sequence was dropped.
     bool gaveUp = false;
     QStringList notSent;
+    // The store command the link held back after an unconfirmed write
+    // (":SP#", ":SU#"...), and the R registers whose writes went unconfirmed.
+    QString storeWithheld;
+    QList<int> unconfirmedRegisters;
     std::vector<SentCommand> sent;
     std::vector<ReplyEffect> decoded; // every reply that reached a table
 

@@ -8,6 +8,8 @@
 #include "link/commands.h"
 #include "link/devicelink.h"
 
+#include <cmath>
+
 namespace calibration {
 
 namespace {
@@ -81,16 +83,19 @@ CalibrationView ShowCalibration(RegisterTables &tables, const QLocale &locale)
         view.fields.TextSensorTrim[i] = diagformat::singleText(r[regmap::kSensorTrimFirst + i], locale);
     for (const FilterByte &f : kFilterBytes)
         view.fields.Combofilter[f.row] = FilterSecondsToIndex(regmap::byteOf(r[f.reg], f.byte));
-    const int16_t rate = int16_t(tables.D10);
-    if (rate >= 0 && rate <= 2)
-        view.ComboScreenRate = rate;
+    // The whole value counts: 00010001 is no rate, not "Medium".
+    if (tables.D10 >= 0 && tables.D10 <= 2)
+        view.ComboScreenRate = int(tables.D10);
     return view;
 }
 
 QStringList sensorSettingsCommands(RegisterTables &tables, const CalibrationFields &fields)
 {
     for (int i = 0; i < CalibrationFields::kTrimCount; ++i) {
-        if (const auto value = NumberIn(fields.TextSensorTrim[i]))
+        // A number beyond the single float's range ("1e39") would go out as
+        // infinity: like any other bad number it keeps the register's value.
+        const auto value = NumberIn(fields.TextSensorTrim[i]);
+        if (value && std::isfinite(float(*value)))
             tables.RTable[regmap::kSensorTrimFirst + i] = diagformat::singleBits(float(*value));
     }
     for (const FilterByte &f : kFilterBytes) {
@@ -118,7 +123,13 @@ CalibrationPage::CalibrationPage(DeviceLink &link, Navigation &nav, QObject *par
     : QObject(parent)
     , m_link(link)
     , m_nav(nav)
-{ }
+{
+    m_resultTimer.setSingleShot(true);
+    m_resultTimer.setInterval(kCalibrationWait);
+    connect(&m_resultTimer, &QTimer::timeout, this, &CalibrationPage::readOutputCalibration);
+    connect(&link, &DeviceLink::sequenceFinished, this, &CalibrationPage::sequenceEnded);
+    connect(&link, &DeviceLink::sequenceFailed, this, &CalibrationPage::sequenceEnded);
+}
 
 void CalibrationPage::installHooks()
 {
@@ -159,8 +170,48 @@ void CalibrationPage::WriteScreenRate(int index)
 
 void CalibrationPage::CommandCalibrate_Click(int index)
 {
-    if (index == 0)
-        m_link.SendMsg(QStringLiteral(":SC#"));
+    if (index != 0)
+        return;
+    for (int i = 0; i < int(m_before.size()); ++i)
+        m_before[i] = m_link.tables.RTable[regmap::aoIntercept(1) + i];
+    m_link.SendMsg(commands::kCalibrateOutputs);
+    m_resultTimer.start();
+}
+
+void CalibrationPage::readOutputCalibration()
+{
+    // Another sequence on the line is not cut off; the read follows it.
+    if (m_link.isRunning()) {
+        m_resultTimer.start(std::chrono::milliseconds(200));
+        return;
+    }
+    QStringList reads;
+    for (int i = regmap::aoIntercept(1); i <= regmap::aoGain(4); ++i)
+        reads << commands::MakeReadR(i);
+    m_link.SetProgress(0, Progress::Normal);
+    m_link.loadQueue(reads, int(reads.size()));
+    m_resultSequence = m_link.sequenceNumber();
+}
+
+void CalibrationPage::sequenceEnded()
+{
+    if (m_resultSequence == 0 || m_resultSequence != m_link.sequenceNumber())
+        return;
+    m_resultSequence = 0;
+    const SequenceRecord &record = m_link.sequenceRecord();
+    QStringList lines;
+    bool complete = true;
+    for (int i = 0; i < int(m_before.size()); ++i) {
+        const int reg = regmap::aoIntercept(1) + i;
+        const int output = i / 2 + 1;
+        const QString name
+            = i % 2 == 0 ? QStringLiteral("AO%1_interceptY").arg(output) : QStringLiteral("AO%1_gain").arg(output);
+        const bool answered = record.wasAnswered(commands::MakeReadR(reg));
+        complete = complete && answered;
+        lines << name + QLatin1Char('\t') + diagformat::singleText(m_before[i], m_locale) + QStringLiteral(" -> ")
+                + (answered ? diagformat::singleText(m_link.tables.RTable[reg], m_locale) : QStringLiteral("?"));
+    }
+    emit outputCalibrationRead(lines, complete);
 }
 
 void CalibrationPage::CommandReadCal_Click()

@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <array>
+#include <chrono>
 #include <cstdint>
 
 class DeviceLink;
@@ -67,8 +69,13 @@ public:
     void ShowCalibration();
     void WriteSensorSettings(const CalibrationFields &fields);
     void WriteScreenRate(int index);
-    // "Calibrate AOs": ":SC#" at once, for element 0 of the button array only.
+    // "Calibrate AOs": ":SC#" at once, for element 0 of the button array
+    // only. Once the controller has had the time it takes to measure its
+    // outputs, registers 10..17 are read again and outputCalibrationRead()
+    // reports them beside the values from before.
     void CommandCalibrate_Click(int index);
+    static constexpr auto kCalibrationWait = std::chrono::milliseconds(3000);
+    void setCalibrationWait(std::chrono::milliseconds wait) { m_resultTimer.setInterval(wait); }
     void CommandReadCal_Click(); // selects the page again
 
     const CalibrationView &view() const { return m_view; }
@@ -76,10 +83,20 @@ public:
 
 signals:
     void calibrationShown();
+    // The output calibration read back after "Calibrate AOs": one line per
+    // register 10..17, name, tab, the value before and the value now;
+    // complete is false when a register did not answer.
+    void outputCalibrationRead(const QStringList &lines, bool complete);
 
 private:
+    void readOutputCalibration();
+    void sequenceEnded();
+
     DeviceLink &m_link;
     Navigation &m_nav;
     QLocale m_locale;
     CalibrationView m_view;
+    std::array<int32_t, 8> m_before {}; // registers 10..17 before the calibration
+    QTimer m_resultTimer;
+    quint64 m_resultSequence = 0; // the read of 10..17 on the line, 0 none
 };

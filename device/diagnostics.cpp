@@ -38,7 +38,11 @@ DiagnosticsPage::DiagnosticsPage(DeviceLink &link, Navigation &nav, QObject *par
     , m_nav(nav)
 {
     connect(&link, &DeviceLink::replyDecoded, this, &DiagnosticsPage::onReplyDecoded);
+    // The frame shows one controller: another port, a lost line (another
+    // unit may be plugged in) or a reply from another unit makes it stale.
     connect(&link, &DeviceLink::portChanged, this, [this] { setProductFilled(false); });
+    connect(&link, &DeviceLink::connectionLost, this, [this] { setProductFilled(false); });
+    connect(&nav.knownRegisters(), &KnownRegisters::forgotten, this, [this] { setProductFilled(false); });
 }
 
 void DiagnosticsPage::installHooks()
@@ -100,6 +104,7 @@ void DiagnosticsPage::DiagnosticsFill()
         }
         std::copy_n(m_link.tables.RTable.begin(), m_filledFrom.size(), m_filledFrom.begin());
         setProductFilled(complete);
+        ++m_view.reads;
     } else if (ended == Sequence::Sensor) {
         emit sensorPass(sample);
     }

@@ -25,6 +25,10 @@ struct DiagnosticsView
     QString processor; // Text1 34, kept as it was for an unknown processor
     QString TextSpi;
     std::array<QString, 4> Text2; // touch limits
+    // Diagnostics reads completed: after an explicit read the SPI rate box
+    // shows the controller's value again, even over a number being typed
+    // (the polls leave such a number alone).
+    int reads = 0;
 };
 
 // The converter frame: the selected channel's last count and what it means.
@@ -57,9 +61,10 @@ struct SensorSample
 // The product configuration "Write" stores feature flags, application id and
 // names in one click. It is refused until the frame has been filled by a
 // diagnostics read that completed with every one of registers 01 and 04..0F
-// answered, and again as soon as another port is chosen or a reply shows
-// those registers holding something else: the frame would otherwise write
-// empty or another controller's values.
+// answered, and again as soon as another port is chosen, the line is lost,
+// the record of reported registers is forgotten (a reply from another unit)
+// or a reply shows those registers holding something else: the frame would
+// otherwise write empty or another controller's values.
 class DiagnosticsPage : public QObject
 {
     Q_OBJECT

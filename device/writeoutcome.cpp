@@ -198,7 +198,9 @@ void WriteWatch::finish()
         disconnect(connection);
     m_connections.clear();
     // Whatever the queue still held was never sent.
-    if (!m_outcome.interrupted)
+    if (!m_outcome.interrupted) {
         m_outcome.notSent = m_link.remainingCommands();
+        m_outcome.record = m_link.sequenceRecord();
+    }
     emit finished(m_outcome);
 }

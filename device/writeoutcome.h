@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/sequencerecord.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -7,7 +9,6 @@
 #include <functional>
 
 class DeviceLink;
-class SequenceRecord;
 
 // How a write sequence (a configuration load, the main "Write", WriteAllCnf)
 // ended, as the user must hear it: a write is only done when the controller
@@ -27,6 +28,8 @@ struct WriteOutcome
     // The store command the link did not send because a write before it was
     // not confirmed; empty when none was held back.
     QString storeWithheld;
+    // The sequence as the link recorded it, to send it again as it was.
+    SequenceRecord record;
 
     // Every command was sent and confirmed.
     bool complete() const { return unconfirmed.isEmpty() && notSent.isEmpty() && !connectionLost && !interrupted; }

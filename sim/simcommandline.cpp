@@ -32,8 +32,9 @@ constexpr OptionText kOptions[] = {
     {"turnaround-ms", "MS", "Delay between the end of a command and its reply. Default 2."},
     {"drop-every", "N", "Fault: no reply to every N-th command."},
     {"drop-letters", "LETTERS", "Fault: no reply to commands with these letters (RS: no :R.. and :S.. replies)."},
-    {"drop-command", "START", "Fault: no reply to commands that begin with START (:W0D: writes of register 0D); "
-                              "may be given more than once."},
+    {"drop-command", "START",
+        "Fault: no reply to commands that begin with START (:W0D: writes of register 0D); "
+        "may be given more than once."},
     {"garbage", "N", "Fault: N bytes of line noise before every reply."},
     {"split", "N", "Fault: every reply is written in N pieces."},
     {"silent-from", "N", "Fault: no reply to command N and every command after it."},

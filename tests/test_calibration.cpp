@@ -114,6 +114,33 @@ TEST_F(CalibrationTest, NoOutputsDisablesCalibrateAndUnknownRateKeepsTheList)
     EXPECT_EQ(page.view().ComboScreenRate, -1);
 }
 
+// The whole D 0A value selects the rate; one with bits above 0..2 selects
+// nothing and the list keeps its choice.
+struct RateShownCase
+{
+    const char *name;
+    const char *reply;
+    int shown;
+};
+
+class RateShown : public CalibrationTest, public ::testing::WithParamInterface<RateShownCase>
+{
+};
+
+TEST_P(RateShown, WholeValueIsRangeChecked)
+{
+    controller.replies[":D0A#"] = GetParam().reply;
+    readPage();
+    EXPECT_EQ(page.view().ComboScreenRate, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibration, RateShown,
+    ::testing::Values(RateShownCase {"medium", "!D0A01000000#", 1}, RateShownCase {"slow", "!D0A02000000#", 2},
+        RateShownCase {"medium in the low half only", "!D0A01000100#", -1},
+        RateShownCase {"fast in the low half only", "!D0A00000100#", -1},
+        RateShownCase {"minus one", "!D0AFFFFFFFF#", -1}),
+    ByCaseName {});
+
 // The page as read, written back: the 45 s humidity filter becomes 0 s,
 // register 20 byte 3 stays 77.
 TEST_F(CalibrationTest, WritingThePageAsReadSendsNineCommands)
@@ -122,7 +149,12 @@ TEST_F(CalibrationTest, WritingThePageAsReadSendsNineCommands)
     const qsizetype before = fake->written.size();
     page.WriteSensorSettings(page.view().fields);
     EXPECT_EQ(link.QueueCount, 9);
+    // The controller confirms each write by echoing it; ":SR#" restarts it.
     controller.replies.clear();
+    for (const char *c : {":W1A000000BF#", ":W1B00000040#", ":W1C0000C841#", ":W1D0000803F#", ":W1E00000000#",
+             ":W1F3C1E000A#", ":W2014F00077#"})
+        controller.replies.insert(c, QByteArray("!") + QByteArray(c).mid(1));
+    controller.replies.insert(":SF#", "!SF#");
     controller.run(link, *fake);
     EXPECT_EQ(sent().mid(before),
         QStringList({":W1A000000BF#", ":W1B00000040#", ":W1C0000C841#", ":W1D0000803F#", ":W1E00000000#",
@@ -162,7 +194,10 @@ INSTANTIATE_TEST_SUITE_P(Calibration, TrimText,
         TrimCase {"English group separator refused", "1,500", false, ":W1A000000BF#"},
         TrimCase {"not a number keeps the value read", "warm", false, ":W1A000000BF#"},
         TrimCase {"empty keeps the value read", "", false, ":W1A000000BF#"},
-        TrimCase {"negative", "-2.25", false, ":W1A000010C0#"}),
+        TrimCase {"negative", "-2.25", false, ":W1A000010C0#"},
+        TrimCase {"beyond the single range keeps the value read", "1e39", false, ":W1A000000BF#"},
+        TrimCase {"negative beyond the single range keeps the value read", "-1e39", false, ":W1A000000BF#"},
+        TrimCase {"largest single is written", "3.4e38", false, ":W1A9EC97F7F#"}),
     ByCaseName {});
 
 struct RateCase
@@ -180,7 +215,8 @@ TEST_P(ScreenRate, SendsTheRateThenRestarts)
 {
     page.WriteScreenRate(GetParam().index);
     EXPECT_EQ(link.QueueCount, 2);
-    controller.replies.clear();
+    const QByteArray rate = QByteArray(GetParam().command);
+    controller.replies = {{rate, "!" + rate.mid(1)}}; // the controller confirms the rate
     controller.run(link, *fake);
     EXPECT_EQ(sent(), QStringList({QString::fromLatin1(GetParam().command), ":SR#"}));
 }
@@ -254,4 +290,46 @@ TEST(CalibrationOnSimulator, CalibrateThenReadShowsNewResults)
     page.CommandReadCal_Click();
     ASSERT_TRUE(pumpUntil([&] { return link.isIdle(); }));
     EXPECT_EQ(page.view().Listcal.at(0), QStringLiteral("AO1_interceptY\t0.013"));
+}
+
+// After "Calibrate AOs" the page reads registers 10..17 again once the
+// controller has measured, and reports them beside the values from before.
+TEST(CalibrationOnSimulator, CalibrateReportsTheOutputsBeforeAndAfter)
+{
+    SimTime now {0};
+    QElapsedTimer elapsed;
+    elapsed.start();
+    DeviceLink link;
+    auto port = std::make_unique<SimulatedPort>(SimOptions {},
+        [&] { return now + std::chrono::duration_cast<SimTime>(std::chrono::nanoseconds(elapsed.nsecsElapsed())); });
+    link.setPort(std::move(port), QLatin1String(kSimulatorPortName));
+    ASSERT_TRUE(link.openPort().ok());
+    Navigation nav {link, stringtable::BuiltInText};
+    CalibrationPage page {link, nav};
+    page.installHooks();
+    page.setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    page.setCalibrationWait(std::chrono::milliseconds(50));
+    QObject::connect(&link, &DeviceLink::PageComplete, &nav, &Navigation::PageComplete);
+    QList<QStringList> reports;
+    QList<bool> complete;
+    QObject::connect(&page, &CalibrationPage::outputCalibrationRead, [&](const QStringList &lines, bool whole) {
+        reports << lines;
+        complete << whole;
+    });
+    link.startTimer();
+    nav.NavTab1_Click(4);
+    ASSERT_TRUE(pumpUntil([&] { return link.isIdle(); }));
+
+    for (int run = 1; run <= 2; ++run) {
+        page.CommandCalibrate_Click(0);
+        now += std::chrono::seconds(2); // the controller has measured
+        ASSERT_TRUE(pumpUntil([&] { return reports.size() == run; })) << "run " << run;
+    }
+    ASSERT_EQ(reports[1].size(), 8);
+    EXPECT_EQ(reports[0].at(0), QStringLiteral("AO1_interceptY\t0.012 -> 0.012"))
+        << "the first run finds the factory's";
+    EXPECT_EQ(reports[1].at(0), QStringLiteral("AO1_interceptY\t0.012 -> 0.013"));
+    EXPECT_TRUE(reports[1].at(1).startsWith(QLatin1String("AO1_gain\t"))) << reports[1].at(1).toStdString();
+    EXPECT_EQ(complete, (QList<bool> {true, true}));
+    EXPECT_EQ(page.view().Listcal.at(0), QStringLiteral("AO1_interceptY\t0.013")) << "the page shows it too";
 }

@@ -491,6 +491,22 @@ TEST(CliSend, UnansweredCommandInTheMiddleExitsThreeAndIsNamed)
         QStringList {QStringLiteral("kalvenor-cli: the controller did not answer 1 of 3 commands: :U04#")});
 }
 
+TEST(CliSend, WriteNotConfirmedKeepsTheStoreBackExitsThreeAndNamesTheRegister)
+{
+    SimProcess sim({QStringLiteral("--drop-command"), QStringLiteral(":W0D")});
+    ASSERT_FALSE(sim.ptyPath().isEmpty()) << sim.startError().toStdString();
+
+    const CliRun run = runCli(cliOnSim(sim,
+        {QStringLiteral("send"), QStringLiteral(":W0106000010#"), QStringLiteral(":W0D41420000#"),
+            QStringLiteral(":SP#"), QStringLiteral(":SD#"), QStringLiteral(":SR#")}));
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.errLines(),
+        QStringList {QStringLiteral("kalvenor-cli: the controller did not confirm :W0D41420000# (registers 13); :SP# "
+                                    "and the 2 commands after it were not sent: nothing was stored, the controller "
+                                    "runs with the unsaved changes until it restarts")});
+    EXPECT_EQ(recordUpToBarrier(sim), (QStringList {QStringLiteral(":W0106000010#"), QStringLiteral(":W0D41420000#")}));
+}
+
 // ---------------------------------------------------------------------------
 // A controller that does not answer, restarts or goes away.
 
@@ -1167,7 +1183,13 @@ INSTANTIATE_TEST_SUITE_P(Cli, CliProfileFailure,
         ProfileFailureCase {"controller never back after the restart", {"--restart-ms", "3600000"},
             {"1", "--allow-missing", "--no-backup"}, 3, "the controller did not answer after its restart", true, false},
         ProfileFailureCase {"device read timed out", {"--drop-letters", "U"}, {"0"}, 3,
-            "Profile change failed. Ensure correct profile was selected.", false, false}),
+            "Profile change failed. Ensure correct profile was selected.", false, false},
+        ProfileFailureCase {"a write not confirmed", {"--drop-command", ":W0D"},
+            {"1", "--allow-missing", "--no-backup"}, 3,
+            "did not confirm the write of register 13. :SP# and the commands after it were not sent, so nothing was "
+            "stored: the controller runs with the unsaved changes until it restarts. Start again to complete the "
+            "change.",
+            true}),
     [](const auto &info) { return caseName(info.param.name); });
 
 // ---------------------------------------------------------------------------

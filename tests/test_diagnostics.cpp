@@ -279,6 +279,45 @@ TEST_F(DiagnosticsTest, ProductWriteRefusedForAnotherController)
     EXPECT_FALSE(page.productWriteEnabled()) << "another port";
 }
 
+// The frame belongs to the controller it was read from: a lost line (another
+// unit may be plugged in before anything is read) or a reply from another
+// unit disables its "Write".
+struct OtherUnitCase
+{
+    const char *name;
+    std::function<void(DeviceLink &, FakePort &)> happen;
+};
+
+class ProductWriteOtherUnit : public DiagnosticsTest, public ::testing::WithParamInterface<OtherUnitCase>
+{
+};
+
+TEST_P(ProductWriteOtherUnit, WriteIsDisabledUntilTheFrameIsReadAgain)
+{
+    readPage();
+    ASSERT_TRUE(page.productWriteEnabled());
+    GetParam().happen(link, *fake);
+    EXPECT_FALSE(page.productWriteEnabled());
+    const qsizetype written = fake->written.size();
+    EXPECT_FALSE(page.CommandSetCfg_Click(page.productConfig()));
+    EXPECT_EQ(fake->written.size(), written) << "nothing sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Diagnostics, ProductWriteOtherUnit,
+    ::testing::Values(OtherUnitCase {"connection lost", [](DeviceLink &, FakePort &port) { port.hangUp(); }},
+        OtherUnitCase {"another serial number",
+            [](DeviceLink &link, FakePort &port) {
+                link.loadQueue({QStringLiteral(":R03#")}, 1);
+                port.receive("!R03D304004B#");
+            }},
+        OtherUnitCase {"another unique id",
+            [](DeviceLink &link, FakePort &port) {
+                link.loadQueue({QStringLiteral(":U00#"), QStringLiteral(":U00#")}, 2);
+                port.receive("!U0011111111#");
+                port.receive("!U0022222222#");
+            }}),
+    ByCaseName());
+
 // --- touch frame and debug tools -------------------------------------------------------
 
 struct SentCase

@@ -335,8 +335,8 @@ TEST_P(StoreRuleTest, NoStoreAfterAnUnconfirmedWrite)
         else if (command.startsWith(QLatin1String(":S")))
             fake->receive("!S" + command.mid(2, 1).toLatin1() + "#");
         else
-            fake->receive(("!" + command.mid(1, 3) + (command.size() == 13 ? command.mid(4, 8) : "00000000") + "#")
-                              .toLatin1());
+            fake->receive(
+                ("!" + command.mid(1, 3) + (command.size() == 13 ? command.mid(4, 8) : "00000000") + "#").toLatin1());
     }
     EXPECT_EQ(sent(), c.expectedSent);
     EXPECT_EQ(link.sequenceRecord().withheldStore(), QLatin1String(c.withheld));
@@ -364,8 +364,8 @@ const StoreRuleCase kStoreRuleCases[] = {
     {"screen rate not confirmed", {":D0A01000000#", ":SR#"}, ":D0A01000000#", {":D0A01000000#"}, ":SR#", {}},
     {"comms frame with a dropped device id", {":W2101020000#", ":W2300000000#", ":SU#"}, ":W2300000000#",
         {":W2101020000#", ":W2300000000#"}, ":SU#", {0x23}},
-    {"an unanswered read does not hold the store back", {":R01#", ":W0106000010#", ":SP#", ":SD#", ":SR#"},
-        ":R01#", {":R01#", ":W0106000010#", ":SP#", ":SD#", ":SR#"}, "", {}},
+    {"an unanswered read does not hold the store back", {":R01#", ":W0106000010#", ":SP#", ":SD#", ":SR#"}, ":R01#",
+        {":R01#", ":W0106000010#", ":SP#", ":SD#", ":SR#"}, "", {}},
     {"a store without writes before it goes out", {":SP#", ":SR#"}, "", {":SP#", ":SR#"}, "", {}},
 };
 

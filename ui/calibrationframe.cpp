@@ -44,7 +44,7 @@ QWidget *CalibrationFrame::buildOutputsFrame()
     layout->addLayout(buttons);
     layout->addWidget(m_list, 1);
     connect(read, &QPushButton::clicked, &m_page, &CalibrationPage::CommandReadCal_Click);
-    connect(m_calibrate, &QPushButton::clicked, this, [this] { m_page.CommandCalibrate_Click(0); });
+    connect(m_calibrate, &QPushButton::clicked, this, &CalibrationFrame::calibrateClicked);
     return frame;
 }
 

@@ -19,6 +19,10 @@ class CalibrationFrame : public QWidget
 public:
     CalibrationFrame(CalibrationPage &page, QWidget *parent = nullptr);
 
+signals:
+    // "Calibrate AOs": the window asks before the controller calibrates.
+    void calibrateClicked();
+
 private:
     QWidget *buildOutputsFrame();
     QWidget *buildSensorFrame();

@@ -194,10 +194,12 @@ void DiagnosticsFrame::showDisplay()
     m_resetCause->setText(QCoreApplication::translate("Captions", v.LabelResetCause.toUtf8().constData()));
     m_text1[33]->setText(v.chipWord);
     m_text1[34]->setText(v.processor);
-    // A number being typed stays until the controller's value changes.
-    if (v.TextSpi != m_shownSpi)
+    // A number being typed stays until the controller's value changes or
+    // the page is read again.
+    if (v.TextSpi != m_shownSpi || v.reads != m_shownReads)
         m_spi->setText(v.TextSpi);
     m_shownSpi = v.TextSpi;
+    m_shownReads = v.reads;
     for (int i = 0; i < 4; ++i)
         m_text2[i]->setText(v.Text2[i]);
     // The read selects channel 0.

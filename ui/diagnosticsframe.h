@@ -58,6 +58,7 @@ private:
     bool m_polledTemps = false;
     QLineEdit *m_spi = nullptr;
     QString m_shownSpi;
+    int m_shownReads = -1;
     std::array<QLineEdit *, 4> m_text2 {};
     ProductConfigFrame *m_product = nullptr;
     TrendChart *m_trend = nullptr;

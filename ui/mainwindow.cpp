@@ -3,7 +3,6 @@
 #include "app/langdll.h"
 #include "app/session.h"
 #include "app/wizardhold.h"
-#include "ui/linehold.h"
 #include "device/bulkroutines.h"
 #include "device/regclass.h"
 #include "device/writeoutcome.h"
@@ -14,6 +13,7 @@
 #include "ui/aboutbox.h"
 #include "ui/captiontranslator.h"
 #include "ui/co2binding.h"
+#include "ui/calibrationframe.h"
 #include "ui/co2frame.h"
 #include "ui/commsframe.h"
 #include "ui/connectionbar.h"
@@ -23,6 +23,7 @@
 #include "ui/firmwarewindow.h"
 #include "ui/fleetwindow.h"
 #include "ui/journalwindow.h"
+#include "ui/linehold.h"
 #include "ui/logpanel.h"
 #include "ui/memorylistwindow.h"
 #include "ui/namedwidgets.h"
@@ -70,6 +71,7 @@ Form1::Form1(AppSession &session, Dialogs &dialogs, QWidget *parent)
     , m_menu(menuBar())
     , m_files(session, dialogs, this)
     , m_report(session, dialogs, this)
+    , m_storeWarning(session, dialogs, this, m_report)
     , m_tabs(new NavTabStrip(this))
     , m_connection(new ConnectionBar(this))
     , m_pages(new PageArea(session.diagnostics, session.calibration, this))
@@ -161,7 +163,20 @@ void Form1::connectSession()
     connect(m_ports, &PortCombo::portChosen, &m_session, &AppSession::selectPort);
     connect(m_read, &QPushButton::clicked, &nav, &Navigation::mainRead);
     connect(m_write, &QPushButton::clicked, this, &Form1::mainWrite);
-    connect(m_defaults, &QPushButton::clicked, &nav, &Navigation::CommandDefauts_Click);
+    connect(m_defaults, &QPushButton::clicked, this, &Form1::defaults);
+    connect(m_pages->calibrationFrame(), &CalibrationFrame::calibrateClicked, this, &Form1::calibrateOutputs);
+    connect(&m_session.calibration, &CalibrationPage::outputCalibrationRead, this,
+        [this](const QStringList &lines, bool complete) {
+            // Shown once the link's cycle has returned.
+            QMetaObject::invokeMethod(
+                this,
+                [this, lines, complete] {
+                    m_dialogs.message(this, complete ? QMessageBox::Information : QMessageBox::Warning, title(),
+                        tr("The output calibration read back from the controller (before -> now):") + QLatin1Char('\n')
+                            + lines.join(QLatin1Char('\n')));
+                },
+                Qt::QueuedConnection);
+        });
     connect(m_reset, &QPushButton::clicked, &nav, &Navigation::CommandReset_Click);
     CommsFrame *comms = m_pages->commsFrame();
     connect(comms, &CommsFrame::writeClicked, this,
@@ -372,6 +387,29 @@ void Form1::mainWrite()
             true))
         return;
     m_report.run([this, fields] { m_session.nav.mainWrite(fields); });
+}
+
+// One click would replace the controller's settings with the factory's: the
+// user confirms first, and No is the default.
+void Form1::defaults()
+{
+    if (m_dialogs.question(this, QMessageBox::Warning, title(),
+            tr("Restore the controller's factory defaults? Its settings (field bus, names, sensor trims and filters, "
+               "display) go back to the factory's values; whatever it holds now is lost unless it was saved to a "
+               "configuration file first."),
+            false))
+        m_session.nav.CommandDefauts_Click();
+}
+
+// The controller drives its outputs and replaces their stored calibration:
+// the user confirms first, and No is the default.
+void Form1::calibrateOutputs()
+{
+    if (m_dialogs.question(this, QMessageBox::Warning, title(),
+            tr("Calibrate the analogue outputs now? The controller drives and measures its four 0-10 V outputs and "
+               "replaces their stored calibration; whatever the outputs are connected to sees them change."),
+            false))
+        m_session.calibration.CommandCalibrate_Click(0);
 }
 
 // A wrong profile can lock the controller: the user confirms first, and No

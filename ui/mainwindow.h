@@ -2,6 +2,7 @@
 
 #include "ui/fileactions.h"
 #include "ui/mainmenu.h"
+#include "ui/storewarning.h"
 #include "ui/writereport.h"
 
 #include <QMainWindow>
@@ -67,6 +68,8 @@ private:
     void openLowLevelFlash();
     void writeAllCnf();
     void mainWrite();
+    void defaults();
+    void calibrateOutputs();
     void exportStringTable();
     void notAvailable(const QString &feature);
     QString title() const;
@@ -76,6 +79,7 @@ private:
     MainMenu m_menu;
     FileActions m_files;
     WriteReport m_report;
+    StoreWarning m_storeWarning;
     NavTabStrip *m_tabs;
     ConnectionBar *m_connection;
     PageArea *m_pages;

@@ -1,6 +1,7 @@
 #include "ui/writereport.h"
 
 #include "app/session.h"
+#include "link/devicelink.h"
 #include "ui/dialogs.h"
 
 #include <QWidget>
@@ -42,6 +43,16 @@ void WriteReport::finished(const WriteOutcome &outcome)
     QString text = describeWriteOutcome(outcome, m_session.selectedPortName());
     if (!m_notes.isEmpty())
         text += QStringLiteral("\n\n") + m_notes.join(QLatin1Char('\n'));
+    // Nothing was stored: the same writes may be sent again at once (a
+    // controller that answered nothing is first to be looked at).
+    if (!outcome.storeWithheld.isEmpty() && !outcome.noAnswer()) {
+        const SequenceRecord record = outcome.record;
+        DeviceLink &link = m_session.link;
+        if (m_dialogs.question(m_window, QMessageBox::Warning, m_session.text(kTitle),
+                text + QStringLiteral("\n\n") + tr("Send the same writes again?"), true))
+            run([&link, record] { link.loadQueue(record.commands(), record.count(), record.startPos()); });
+        return;
+    }
     m_dialogs.message(
         m_window, outcome.complete() ? QMessageBox::Information : QMessageBox::Warning, m_session.text(kTitle), text);
 }

@@ -59,6 +59,11 @@ public:
     {
         questions << text;
         questionDefaults << defaultYes;
+        defaults << defaultYes;
+        if (yesTimes > 0) {
+            --yesTimes;
+            return true;
+        }
         return questionAnswer;
     }
     // The load preview is answered Yes; a table without a question shows its
@@ -74,6 +79,8 @@ public:
 
     bool questionAnswer = false;
     QStringList tableQuestions;
+    int yesTimes = 0; // the next questions answered Yes before questionAnswer holds again
+    QList<bool> defaults; // whether Yes was the default button, per question
     QStringList questions;
     QList<bool> questionDefaults;
     QString openAnswer;
@@ -499,6 +506,7 @@ TEST_F(MainWindowTest, DefaultsAndResetSendTheirCommandAlone)
         const char *command;
     } cases[] = {{"CommandDefauts", ":SD#"}, {"CommandReset", ":SR#"}};
     open();
+    dialogs.questionAnswer = true; // "Defaults" asks first
     for (const auto &c : cases) {
         const size_t before = commandCount();
         child<QPushButton>(QString::fromLatin1(c.button))->click();
@@ -619,6 +627,7 @@ TEST_F(MainWindowTest, LogBoxesWriteTheirFiles)
         EXPECT_EQ(dialogs.filters, QStringList({QStringLiteral("txt{*.txt)|*.txt")})) << c.box;
 
         size_t before = commandCount();
+        dialogs.questionAnswer = true; // "Defaults" asks first
         child<QPushButton>(QStringLiteral("CommandDefauts"))->click();
         ASSERT_TRUE(
             pumpUntil([&] { return commandCount() > before && session->link.log.text().endsWith("!SD#\r\n"); }));
@@ -1116,3 +1125,136 @@ TEST_F(MainWindowTest, CalibrationPageShowsResultsAndWritesTheScreenRate)
     ASSERT_TRUE(pumpUntil([&] { return commandCount() >= before + 2; }));
     EXPECT_EQ(commandsFrom(before), QStringList({":D0A02000000#", ":SR#"}));
 }
+
+// --- writes the controller does not confirm ------------------------------------------
+
+struct DroppedWriteCase
+{
+    const char *name;
+    const char *settings;
+    int16_t page;
+    const char *drop; // the start of the command the controller leaves unanswered
+    const char *button;
+    const char *named; // how the message names the unconfirmed write
+    const char *store; // the store command held back
+};
+
+void PrintTo(const DroppedWriteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DroppedWriteTest : public MainWindowTest, public ::testing::WithParamInterface<DroppedWriteCase>
+{
+};
+
+TEST_P(DroppedWriteTest, NothingIsStoredAndTheWriteIsNamed)
+{
+    const DroppedWriteCase &c = GetParam();
+    writeSettings(QByteArray("PORT=SIMULATOR\r\nLANG_DLL=\r\n") + c.settings + "\r\n");
+    simOptions.dropCommands = {QByteArray(c.drop)};
+    open();
+    if (c.page != 3) {
+        clickTab(c.page);
+        ASSERT_TRUE(waitIdle());
+    }
+    const size_t before = commandCount();
+    child<QPushButton>(QString::fromLatin1(c.button))->click();
+    ASSERT_TRUE(pumpUntil([&] { return !dialogs.questions.isEmpty(); }, std::chrono::seconds(20)))
+        << commandsFrom(before).join(' ').toStdString();
+    const QStringList sent = commandsFrom(before);
+    EXPECT_TRUE(sent.last().startsWith(QLatin1String(c.drop)) || sent.filter(QLatin1String(c.drop)).size() == 1)
+        << sent.join(' ').toStdString();
+    EXPECT_TRUE(sent.filter(QRegularExpression(QStringLiteral("^:S[PUFDR]#$"))).isEmpty())
+        << sent.join(' ').toStdString();
+    const QString &text = dialogs.questions.last();
+    EXPECT_TRUE(text.contains(QStringLiteral("did not confirm the write of %1.").arg(QLatin1String(c.named))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("%1 and the commands after it were not sent, so nothing was stored: the "
+                                             "controller runs with the unsaved changes until it restarts.")
+                                  .arg(QLatin1String(c.store))))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QLatin1String("Send the same writes again?"))) << text.toStdString();
+    pumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(commandsFrom(before), sent) << "No sends nothing more";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DroppedWriteTest,
+    ::testing::Values(DroppedWriteCase {"product configuration", "ADVANCED=tiberflauns", 5, ":W0D", "CommandSetCfg",
+                          "register 13", ":SP#"},
+        DroppedWriteCase {
+            "sensor trims", "CALIBRATION=morvelquaint", 4, ":W1B", "CommandSetTrim", "register 27", ":SF#"},
+        DroppedWriteCase {
+            "screen rate", "CALIBRATION=morvelquaint", 4, ":D0A0", "CommandSetScreenRate", ":D0A01000000#", ":SR#"},
+        DroppedWriteCase {"comms frame", "", 3, ":W23", "CommandWriteComms", "register 35", ":SU#"}),
+    ByCaseName());
+
+TEST_F(MainWindowTest, YesSendsTheSameWritesAgain)
+{
+    writeSettings("PORT=SIMULATOR\r\nLANG_DLL=\r\n");
+    simOptions.dropCommands = {QByteArrayLiteral(":W23")};
+    open();
+    const size_t before = commandCount();
+    dialogs.yesTimes = 1;
+    child<QPushButton>(QStringLiteral("CommandWriteComms"))->click();
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.questions.size() >= 2; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(dialogs.defaults.first()) << "trying again is the default";
+    const QStringList sent = commandsFrom(before);
+    ASSERT_EQ(sent.size(), 4) << sent.join(' ').toStdString();
+    EXPECT_EQ(sent.mid(2), sent.mid(0, 2)) << "the same two writes, and no :SU#";
+    // The second attempt is reported by the main window's write report.
+    EXPECT_TRUE(dialogs.questions.last().contains(QLatin1String("Send the same writes again?")));
+}
+
+// --- questions before one-click changes ----------------------------------------------
+
+struct AskedCase
+{
+    const char *name;
+    const char *settings;
+    int16_t page;
+    const char *button;
+    const char *command;
+    const char *question; // how the question begins
+};
+
+void PrintTo(const AskedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AskedFirstTest : public MainWindowTest, public ::testing::WithParamInterface<AskedCase>
+{
+};
+
+TEST_P(AskedFirstTest, NoSendsNothingAndYesSendsTheCommand)
+{
+    const AskedCase &c = GetParam();
+    writeSettings(QByteArray("PORT=SIMULATOR\r\nLANG_DLL=\r\n") + c.settings + "\r\n");
+    open();
+    if (c.page != 3) {
+        clickTab(c.page);
+        ASSERT_TRUE(waitIdle());
+    }
+    auto *button = child<QPushButton>(QString::fromLatin1(c.button));
+    size_t before = commandCount();
+    dialogs.questionAnswer = false;
+    button->click();
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].startsWith(QLatin1String(c.question))) << dialogs.questions[0].toStdString();
+    EXPECT_FALSE(dialogs.defaults[0]) << "No is the default";
+    pumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(commandCount(), before) << "No sends nothing";
+
+    dialogs.questionAnswer = true;
+    button->click();
+    ASSERT_TRUE(pumpUntil([&] { return commandCount() > before; }));
+    EXPECT_EQ(commandsFrom(before).first(), QLatin1String(c.command));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, AskedFirstTest,
+    ::testing::Values(
+        AskedCase {"defaults", "", 3, "CommandDefauts", ":SD#", "Restore the controller's factory defaults?"},
+        AskedCase {"calibrate outputs", "CALIBRATION=morvelquaint", 4, "CommandCalibrate_0", ":SC#",
+            "Calibrate the analogue outputs now?"}),
+    ByCaseName());
