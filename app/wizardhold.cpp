@@ -7,7 +7,7 @@ WizardHold::WizardHold(AppSession &session, QObject *parent)
     , m_session(session)
 {
     DeviceLink &link = session.link;
-    session.diagnostics.stopPolls();
+    session.diagnostics.pausePolls();
     Co2Page &co2 = session.co2;
     if (link.Co2PassThrough || co2.readRunning() || co2.writeRunning())
         co2.leave();

@@ -153,7 +153,7 @@ void DiagnosticsPage::SensorPoll()
     start(Sequence::Sensor, sensors::pollCommands(), sensors::kSensorCount);
 }
 
-void DiagnosticsPage::stopPolls()
+void DiagnosticsPage::pausePolls()
 {
     const bool ownPass = (m_sequence == Sequence::Analog || m_sequence == Sequence::Sensor)
         && m_sequenceNumber == m_link.sequenceNumber();

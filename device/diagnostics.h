@@ -88,7 +88,7 @@ public:
     // Another job takes the line (a wizard): a poll pass on the line is
     // dropped. The boxes stay ticked; the polls go on from the page's next
     // fill.
-    void stopPolls();
+    void pausePolls();
     void ShowDebugData();
     // The sensor values as the tables hold them; fresh marks those a reply
     // refreshed during the page's sensor pass that ended last.

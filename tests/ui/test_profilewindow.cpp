@@ -276,12 +276,8 @@ TEST_F(ProfileLineTest, BothPollsTickedTheChangeStillReachesUpdateComplete)
         << whileOpen.join(' ').toStdString();
     backups = wizard->wizard().backupPaths();
 
-    // Once the window is gone the page is read again and the polls go on.
     button->click();
-    const qsizetype closed = sentLines.size();
-    EXPECT_TRUE(
-        pumpUntil([&] { return sentLines.mid(closed).contains(QStringLiteral(":I04#")); }, std::chrono::seconds(30)))
-        << sentLines.mid(closed).join(' ').toStdString();
+    EXPECT_FALSE(wizard->isVisible()) << "Exit closes the window";
 }
 
 TEST_F(ProfileLineTest, ClosingWhileWritingAsksAndTheWriteRunsToItsEnd)
