@@ -135,7 +135,7 @@ WriteWatch::WriteWatch(DeviceLink &link, QObject *parent)
 
 WriteWatch::~WriteWatch()
 {
-    if (m_active)
+    if (m_active && m_reportsToUser)
         watchedLinks().removeOne(&m_link);
 }
 
@@ -150,7 +150,7 @@ void WriteWatch::start(const std::function<void()> &startSequence)
         disconnect(connection);
     m_connections.clear();
     m_outcome = {};
-    if (!m_active)
+    if (!m_active && m_reportsToUser)
         watchedLinks() << &m_link;
     m_active = true;
     m_starting = true;
@@ -193,7 +193,8 @@ void WriteWatch::finish()
     if (!m_active)
         return;
     m_active = false;
-    watchedLinks().removeOne(&m_link);
+    if (m_reportsToUser)
+        watchedLinks().removeOne(&m_link);
     for (const auto &connection : m_connections)
         disconnect(connection);
     m_connections.clear();

@@ -69,9 +69,11 @@ public:
     explicit WriteWatch(DeviceLink &link, QObject *parent = nullptr);
     ~WriteWatch() override;
 
-    // A watch is reporting on the link's running sequence: whoever else
-    // would tell the user how it ended leaves that to the watch.
+    // A watch that tells the user how the sequence ended (a window's
+    // report, not a journal) is on the link's running sequence: whoever else
+    // would tell the user leaves that to it.
     static bool isWatched(const DeviceLink &link);
+    void setReportsToUser(bool reports) { m_reportsToUser = reports; }
 
     // Starts watching, then calls `startSequence` (which loads the link's
     // queue). A sequence that does not start (nothing to send) ends at once.
@@ -88,5 +90,6 @@ private:
     WriteOutcome m_outcome;
     bool m_active = false;
     bool m_starting = false;
+    bool m_reportsToUser = false;
     QList<QMetaObject::Connection> m_connections;
 };

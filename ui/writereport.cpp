@@ -20,6 +20,7 @@ WriteReport::WriteReport(AppSession &session, Dialogs &dialogs, QWidget *window)
     , m_window(window)
     , m_watch(session.link)
 {
+    m_watch.setReportsToUser(true);
     // The sequence ends inside the link's cycle; a modal message there would
     // run its own event loop inside the tick. It is shown once the cycle has
     // returned.
