@@ -8,6 +8,7 @@
 #include "link/devicelink.h"
 #include "sim/portfactory.h"
 #include "support/casename.h"
+#include "support/notfirmware.h"
 #include "support/eventpump.h"
 #include "support/simprocess.h"
 
@@ -257,34 +258,13 @@ TEST_P(CliRefusedImageTest, RefusedWithExitCode2AndNothingSent)
     EXPECT_TRUE(sim.record().isEmpty());
 }
 
-QByteArray textFile()
-{
-    QByteArray text = "#!/bin/sh\n";
-    while (text.size() < 251)
-        text += "echo flashing done\n";
-    return text.left(251);
-}
-
-QByteArray randomBytes()
-{
-    QByteArray bytes(4096, '\0');
-    uint32_t state = 0x6C078965; // xorshift, so every run sees the same bytes
-    for (char &c : bytes) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        c = char(state & 0xFF);
-    }
-    return bytes;
-}
-
 INSTANTIATE_TEST_SUITE_P(Cases, CliRefusedImageTest,
     ::testing::Values(CliImageCase {"missing", {}, true, "does not exist"},
         CliImageCase {"empty", {}, false, "is empty"},
         CliImageCase {"larger than any flash", words({0x20004000, 0x00400101}) + QByteArray(262137, '\x33'), false,
             "more than the 262144 bytes"},
         CliImageCase {"text file", textFile(), false, "initial stack pointer, is 0x622F2123"},
-        CliImageCase {"random bytes", randomBytes(), false, "does not begin with a processor vector table"},
+        CliImageCase {"random bytes", randomBytes(0x6C078965), false, "does not begin with a processor vector table"},
         CliImageCase {"reset handler outside the image", words({0x20004000, 0x00402001}) + QByteArray(4088, '\x33'),
             false, "points outside the image"}),
     ByCaseName());

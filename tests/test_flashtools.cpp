@@ -7,6 +7,7 @@
 #include "firmware/imagecheck.h"
 #include "link/registers.h"
 #include "support/casename.h"
+#include "support/notfirmware.h"
 #include "support/fakerunner.h"
 
 #include <QDir>
@@ -219,28 +220,6 @@ struct VectorCase
     const char *reason; // part of the refusal; empty when accepted
 };
 
-// A shell script of 251 bytes, as once slipped through as firmware.
-QByteArray textFile()
-{
-    QByteArray text = "#!/bin/sh\n# copies the build output to the service laptop\n";
-    while (text.size() < 251)
-        text += "echo flashing done\n";
-    return text.left(251);
-}
-
-QByteArray randomBytes()
-{
-    QByteArray bytes(4096, '\0');
-    uint32_t state = 0x2545F491; // xorshift, so every run sees the same bytes
-    for (char &c : bytes) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        c = char(state & 0xFF);
-    }
-    return bytes;
-}
-
 class VectorTableTest : public ::testing::TestWithParam<VectorCase>
 {
 };
@@ -270,7 +249,7 @@ constexpr uint32_t kSam4s2b = 0x289B07E0;
 
 const VectorCase kVectorCases[] = {
     {"text file", textFile(), kSam4s2b, "0x622F2123, outside the processor's SRAM (0x20000000 to 0x20010000)"},
-    {"random bytes", randomBytes(), kSam4s2b, "does not begin with a processor vector table"},
+    {"random bytes", randomBytes(0x2545F491), kSam4s2b, "does not begin with a processor vector table"},
     {"reset handler past the image", words({0x20004000, 0x00400401}) + QByteArray(1016, '\0'), kSam4s2b,
         "reset handler 0x00400401 points outside the image, which lies from 0x00400000 to 0x004003FF"},
     {"reset handler below the flash", words({0x20004000, 0x00000101}) + QByteArray(1016, '\0'), kSam4s2b,

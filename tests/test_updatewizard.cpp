@@ -3,6 +3,7 @@
 #include "firmware/updatewizard.h"
 #include "link/codec.h"
 #include "support/casename.h"
+#include "support/notfirmware.h"
 #include "support/fakerunner.h"
 #include "support/linkfixture.h"
 
@@ -502,27 +503,6 @@ struct RefusedImage
     const char *reason;
 };
 
-QByteArray textFile()
-{
-    QByteArray text = "#!/bin/sh\n";
-    while (text.size() < 251)
-        text += "echo flashing done\n";
-    return text.left(251);
-}
-
-QByteArray randomBytes()
-{
-    QByteArray bytes(4096, '\0');
-    uint32_t state = 0x9E3779B9; // xorshift, so every run sees the same bytes
-    for (char &c : bytes) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        c = char(state & 0xFF);
-    }
-    return bytes;
-}
-
 class RefusedImageTest : public UpdateWizardTest, public ::testing::WithParamInterface<RefusedImage>
 {
 protected:
@@ -581,7 +561,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedImageTest,
                           "more than the 131072 bytes"},
         RefusedImage {"empty", {}, false, "is empty"}, RefusedImage {"missing", {}, true, "does not exist"},
         RefusedImage {"text file", textFile(), false, "outside the processor's SRAM"},
-        RefusedImage {"random bytes", randomBytes(), false, "does not begin with a processor vector table"},
+        RefusedImage {"random bytes", randomBytes(0x9E3779B9), false, "does not begin with a processor vector table"},
         RefusedImage {"reset handler outside the image", words({0x20004000, 0x00401001}) + QByteArray(1024, '\x22'),
             false, "points outside the image"}),
     ByCaseName());
