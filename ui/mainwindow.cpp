@@ -460,7 +460,9 @@ void Form1::openRestoreBackup()
 {
     auto *window = new RestoreWindow(m_session.link, m_dialogs, title(), this);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(window, &QDialog::finished, &m_session.nav, &Navigation::mainRead);
+    // Like the other wizards it owns the line while open: no poll, CO2
+    // sequence or page fill comes between its read and its writes.
+    connect(holdLineWhileOpen(m_session, window), &WizardHold::released, &m_session.nav, &Navigation::mainRead);
     window->open();
     if (!window->chooseBackup())
         window->reject();
